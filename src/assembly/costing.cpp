@@ -90,13 +90,11 @@ QString objectCost(const std::vector<SumAndCoefficient>& lines) {
 QString projectCost(const std::vector<ObjectCostAndQuantity>& objects) {
     qint64 total = 0;
     for (const ObjectCostAndQuantity& object : objects) {
-        const std::optional<qint64> cost = textnum::readFixed(object.cost);
-        if (!cost)
-            throw AppError(QStringLiteral("Стоимость объекта «%1» не является числом. "
-                                          "Рассчитайте объект заново.")
-                               .arg(object.cost));
-        if (__builtin_add_overflow(total, checkedTerm(object.quantity.value_or(0), *cost), &total))
-            throw AppError(QStringLiteral("Стоимость проекта слишком велика для расчёта"));
+        const qint64 cost = storedCost(object);
+        qint64 term = 0;
+        if (__builtin_mul_overflow(object.quantity.value_or(0), cost, &term) ||
+            __builtin_add_overflow(total, term, &total))
+            throw projectTooLarge();
     }
     return textnum::writeFixed(total);
 }
