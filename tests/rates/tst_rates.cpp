@@ -1,0 +1,384 @@
+#include <QFile>
+#include <QHash>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "assembly/rates.h"
+#include "store/app_error.h"
+
+namespace {
+
+const QByteArray kAccept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+const QByteArray kUserAgent =
+    "Mozilla/5.0 (Windows NT 5.1) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/47.0.2526.111 YaBrowser/16.2.0.3539 Yowser/2.5 Safari/537.36";
+const QString kPath = QStringLiteral("/scripts/XML_daily.asp");
+
+QByteArray fixture(const QString& name) {
+    QFile file(QFINDTESTDATA(QStringLiteral("data/") + name));
+    if (!file.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+QByteArray httpResponse(int status, const QByteArray& reason, const QByteArray& body,
+                        const QByteArray& extraHeaders = {}) {
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n" +
+           "Content-Type: application/xml; charset=windows-1251\r\n" +
+           "Content-Length: " + QByteArray::number(body.size()) + "\r\n" + extraHeaders +
+           "Connection: close\r\n\r\n" + body;
+}
+
+struct SeenRequest {
+    QByteArray method;
+    QByteArray target;
+    QHash<QByteArray, QByteArray> headers;  // names in small letters
+};
+
+// A small HTTP/1.1 server on 127.0.0.1: each path answers with fixed bytes, or never
+// answers at all (the connection stays open and silent).
+class RatesServer : public QTcpServer {
+  public:
+    RatesServer() {
+        connect(this, &QTcpServer::newConnection, this, &RatesServer::accept);
+        if (!listen(QHostAddress::LocalHost)) qFatal("cannot listen on 127.0.0.1");
+    }
+
+    void answer(const QString& path, const QByteArray& response) { m_routes[path] = response; }
+    void silence(const QString& path) { m_routes[path] = QByteArray(); }
+    QString url(const QString& path = kPath) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
+    }
+    const QList<SeenRequest>& seen() const { return m_seen; }
+
+  private:
+    void accept() {
+        while (QTcpSocket* socket = nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    void read(QTcpSocket* socket) {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0) return;
+        const SeenRequest request = parse(buffer.left(end));
+        m_buffers.remove(socket);
+        m_seen << request;
+        const QString path = QString::fromLatin1(request.target).section(u'?', 0, 0);
+        const QByteArray response =
+            m_routes.value(path, httpResponse(404, "Not Found", "no such page"));
+        if (response.isEmpty()) return;
+        socket->write(response);
+        socket->disconnectFromHost();
+    }
+
+    static SeenRequest parse(const QByteArray& head) {
+        const QList<QByteArray> lines = head.split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        SeenRequest request{requestLine.value(0), requestLine.value(1), {}};
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                request.headers[lines[i].left(colon).trimmed().toLower()] =
+                    lines[i].mid(colon + 1).trimmed();
+        }
+        return request;
+    }
+
+    QHash<QString, QByteArray> m_routes;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+    QList<SeenRequest> m_seen;
+};
+
+RatesConfig configFor(const RatesServer& server, int timeoutMs = 5000) {
+    return {server.url(), timeoutMs};
+}
+
+const QDate kFirstOfFebruary(2026, 2, 1);
+
+}  // namespace
+
+class TestRates : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void requestUrl_data();
+    void requestUrl();
+    void settings_data();
+    void settings();
+    void decodesWindows1251();
+    void parse_data();
+    void parse();
+    void parseRejects_data();
+    void parseRejects();
+    void request();
+    void fetch_data();
+    void fetch();
+    void fetchFails_data();
+    void fetchFails();
+    void neverAnswers();
+    void refused();
+    void switchedOff();
+};
+
+void TestRates::requestUrl_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("default service")
+        << defaultRatesConfig().url << QDate(2026, 3, 5)
+        << "https://www.cbr.ru/scripts/XML_daily.asp?date_req=05.03.2026";
+    QTest::newRow("first of a month")
+        << "http://127.0.0.1:8080/scripts/XML_daily.asp" << kFirstOfFebruary
+        << "http://127.0.0.1:8080/scripts/XML_daily.asp"
+           "?date_req=01.02.2026";
+    QTest::newRow("date in the setting replaced")
+        << "http://host/scripts/XML_daily.asp?date_req=31.12.1999" << QDate(2026, 12, 31)
+        << "http://host/scripts/XML_daily.asp?date_req=31.12.2026";
+}
+
+void TestRates::requestUrl() {
+    QFETCH(QString, url);
+    QFETCH(QDate, date);
+    QFETCH(QString, expected);
+    QCOMPARE(ratesRequestUrl({url, 1000}, date).toString(), expected);
+}
+
+void TestRates::settings_data() {
+    QTest::addColumn<QByteArray>("ini");  // empty: no file at all
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("timeoutMs");
+    const QString defaultUrl = QStringLiteral("https://www.cbr.ru/scripts/XML_daily.asp");
+    QTest::newRow("no file") << QByteArray() << defaultUrl << 8000;
+    QTest::newRow("only the forms section")
+        << QByteArray("[forms]\nkurs=1\nform1_top=200\n") << defaultUrl << 8000;
+    QTest::newRow("own section") << QByteArray(
+                                        "[forms]\nkurs=1\n\n[rates]\n"
+                                        "url=http://rates.local/XML_daily.asp\n"
+                                        "timeout_ms=1500\n")
+                                 << "http://rates.local/XML_daily.asp" << 1500;
+    QTest::newRow("empty url, bad time-out")
+        << QByteArray("[rates]\nurl=\ntimeout_ms=abc\n") << defaultUrl << 8000;
+    QTest::newRow("time-out zero") << QByteArray("[rates]\ntimeout_ms=0\n") << defaultUrl << 8000;
+    QTest::newRow("time-out negative")
+        << QByteArray("[rates]\ntimeout_ms=-5\n") << defaultUrl << 8000;
+}
+
+void TestRates::settings() {
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, url);
+    QFETCH(int, timeoutMs);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zelmo.ini"));
+    if (!ini.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ini);
+    }
+    const RatesConfig config = readRatesConfig(path);
+    QCOMPARE(config.url, url);
+    QCOMPARE(config.timeoutMs, timeoutMs);
+}
+
+void TestRates::decodesWindows1251() {
+    // Every byte of the code page, against Python's codec.
+    QCOMPARE(decodeRatesAnswer(fixture(QStringLiteral("cp1251_high.xml"))),
+             QString::fromUtf8(fixture(QStringLiteral("cp1251_high.utf8"))));
+    const QString daily = decodeRatesAnswer(fixture(QStringLiteral("daily.xml")));
+    QVERIFY(daily.contains(QStringLiteral("<Name>Доллар США</Name>")));
+    QVERIFY(daily.contains(QStringLiteral("<Name>Японских иен</Name>")));
+    QCOMPARE(decodeRatesAnswer("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Name>Евро</Name>"),
+             QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Name>Евро</Name>"));
+    QCOMPARE(decodeRatesAnswer("<Name>\xd0\x95</Name>"), QStringLiteral("<Name>Е</Name>"));
+    QVERIFY_THROWS_EXCEPTION(
+        AppError, decodeRatesAnswer("<?xml version=\"1.0\" encoding=\"no-such-code\"?><a/>"));
+}
+
+namespace {
+QString valute(const QString& code, const QString& value) {
+    return QStringLiteral(
+               "<Valute><NumCode>%1</NumCode><Nominal>1</Nominal><Value>%2</Value>"
+               "<VunitRate>%2</VunitRate></Valute>")
+        .arg(code, value);
+}
+QString valCurs(const QString& entries) {
+    return QStringLiteral("<ValCurs Date=\"01.02.2026\">") + entries + "</ValCurs>";
+}
+}  // namespace
+
+void TestRates::parse_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("euro");
+    QTest::addColumn<QString>("dollar");
+    QTest::newRow("euro then dollar")
+        << valCurs(valute("978", "91,9583") + valute("840", "79,1234")) << "91,9583"
+        << "79,1234";
+    QTest::newRow("dollar then euro")
+        << valCurs(valute("840", "79,1234") + valute("978", "91,9583")) << "91,9583"
+        << "79,1234";
+    QTest::newRow("value shown as sent")
+        << valCurs(valute("978", " 91,9583 ") + valute("840", "079,12")) << " 91,9583 "
+        << "079,12";
+    // Without its code the euro would otherwise get the first value of the answer.
+    QTest::newRow("euro code missing")
+        << valCurs(valute("036", "52,1234") + "<Valute><Value>91,9583</Value></Valute>" +
+                   valute("840", "79,1234"))
+        << ""
+        << "79,1234";
+    QTest::newRow("error page") << "<html><body>Ошибка в параметрах</body></html>"
+                                << ""
+                                << "";
+    QTest::newRow("empty answer") << ""
+                                  << ""
+                                  << "";
+    QTest::newRow("code without a value after it")
+        << valCurs(valute("840", "79,1234") +
+                   "<Valute><NumCode>978</NumCode><Name>Евро</Name></Valute>")
+        << ""
+        << "79,1234";
+}
+
+void TestRates::parse() {
+    QFETCH(QString, answer);
+    QFETCH(QString, euro);
+    QFETCH(QString, dollar);
+    const Rates rates = parseRates(answer);
+    QCOMPARE(rates.euro, euro);
+    QCOMPARE(rates.dollar, dollar);
+}
+
+void TestRates::parseRejects_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("zero euro") << valCurs(valute("978", "0,0000") + valute("840", "79,1234"));
+    QTest::newRow("zero dollar") << valCurs(valute("978", "91,9583") + valute("840", "0"));
+    QTest::newRow("negative") << valCurs(valute("978", "-91,9583") + valute("840", "79,1234"));
+    QTest::newRow("point") << valCurs(valute("978", "91.9583") + valute("840", "79,1234"));
+    QTest::newRow("not a number") << valCurs(valute("978", "н/д") + valute("840", "79,1234"));
+    // No opening tag anywhere after the code: the text up to the closing tag is no rate.
+    QTest::newRow("value tag broken")
+        << valCurs("<Valute><NumCode>978</NumCode><Name>Евро</Name>91,9583</Value></Valute>" +
+                   QStringLiteral("<Valute><NumCode>840</NumCode></Valute>"));
+}
+
+void TestRates::parseRejects() {
+    QFETCH(QString, answer);
+    QVERIFY_THROWS_EXCEPTION(AppError, parseRates(answer));
+}
+
+void TestRates::request() {
+    RatesServer server;
+    server.answer(kPath, httpResponse(200, "OK", fixture(QStringLiteral("daily.xml"))));
+    fetchRates(configFor(server), kFirstOfFebruary);
+    QCOMPARE(server.seen().size(), 1);
+    const SeenRequest& seen = server.seen().first();
+    QCOMPARE(seen.method, QByteArray("GET"));
+    QCOMPARE(seen.target, QByteArray("/scripts/XML_daily.asp?date_req=01.02.2026"));
+    QCOMPARE(seen.headers.value("accept"), kAccept);
+    QCOMPARE(seen.headers.value("user-agent"), kUserAgent);
+    QVERIFY(!seen.headers.contains("authorization"));
+}
+
+void TestRates::fetch_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("euro");
+    QTest::addColumn<QString>("dollar");
+    QTest::newRow("dollar before euro, as the service sends") << "daily.xml" << 200 << "91,9583"
+                                                              << "79,1234";
+    QTest::newRow("euro before dollar") << "daily_euro_first.xml" << 200 << "91,9583"
+                                        << "79,1234";
+    QTest::newRow("euro entry without its code") << "daily_euro_without_code.xml" << 200 << ""
+                                                 << "79,1234";
+    QTest::newRow("error page") << "error_page.html" << 200 << ""
+                                << "";
+    QTest::newRow("redirect followed") << "daily.xml" << 302 << "91,9583"
+                                       << "79,1234";
+}
+
+void TestRates::fetch() {
+    QFETCH(QString, file);
+    QFETCH(int, status);
+    QFETCH(QString, euro);
+    QFETCH(QString, dollar);
+    RatesServer server;
+    const QByteArray answer = httpResponse(200, "OK", fixture(file));
+    if (status == 302) {
+        server.answer(kPath,
+                      httpResponse(302, "Found", "",
+                                   "Location: /moved/XML_daily.asp?date_req=01.02.2026\r\n"));
+        server.answer(QStringLiteral("/moved/XML_daily.asp"), answer);
+    } else {
+        server.answer(kPath, answer);
+    }
+    const Rates rates = fetchRates(configFor(server), kFirstOfFebruary);
+    QCOMPARE(rates.euro, euro);
+    QCOMPARE(rates.dollar, dollar);
+    QCOMPARE(server.seen().last().headers.value("user-agent"), kUserAgent);
+}
+
+void TestRates::fetchFails_data() {
+    QTest::addColumn<QByteArray>("response");
+    QTest::newRow("server error") << httpResponse(500, "Internal Server Error",
+                                                  fixture(QStringLiteral("daily.xml")));
+    QTest::newRow("not found") << httpResponse(404, "Not Found", "");
+    QTest::newRow("zero rates") << httpResponse(200, "OK",
+                                                fixture(QStringLiteral("daily_zeros.xml")));
+    QTest::newRow("redirect loop")
+        << httpResponse(302, "Found", "", "Location: /scripts/XML_daily.asp?again=1\r\n");
+    QTest::newRow("redirect to another scheme")
+        << httpResponse(302, "Found", "", "Location: ftp://127.0.0.1/XML_daily.asp\r\n");
+}
+
+void TestRates::fetchFails() {
+    QFETCH(QByteArray, response);
+    RatesServer server;
+    server.answer(kPath, response);
+    QVERIFY_THROWS_EXCEPTION(AppError, fetchRates(configFor(server), kFirstOfFebruary));
+}
+
+void TestRates::neverAnswers() {
+    RatesServer server;
+    server.silence(kPath);
+    try {
+        fetchRates(configFor(server, 300), kFirstOfFebruary);
+        QFAIL("no error");
+    } catch (const AppError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("300 мс")), e.what());
+    }
+    QCOMPARE(server.seen().size(), 1);
+}
+
+void TestRates::refused() {
+    quint16 port = 0;
+    {
+        RatesServer closed;  // a port that was free a moment ago and is closed now
+        port = closed.serverPort();
+    }
+    const RatesConfig config{QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(kPath), 5000};
+    QVERIFY_THROWS_EXCEPTION(AppError, fetchRates(config, kFirstOfFebruary));
+    QVERIFY_THROWS_EXCEPTION(
+        AppError, fetchRates({QStringLiteral("file:///etc/passwd"), 5000}, kFirstOfFebruary));
+}
+
+void TestRates::switchedOff() {
+    RatesServer server;
+    server.answer(kPath, httpResponse(200, "OK", fixture(QStringLiteral("daily.xml"))));
+    const Rates off = ratesCommand(false, configFor(server), kFirstOfFebruary);
+    QCOMPARE(off.euro, QStringLiteral("0"));
+    QCOMPARE(off.dollar, QStringLiteral("0"));
+    QTest::qWait(50);
+    QVERIFY(server.seen().isEmpty());
+    QVERIFY(!server.hasPendingConnections());
+
+    const Rates on = ratesCommand(true, configFor(server), kFirstOfFebruary);
+    QCOMPARE(on.euro, QStringLiteral("91,9583"));
+    QCOMPARE(server.seen().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestRates)
+#include "tst_rates.moc"
