@@ -1,0 +1,113 @@
+#include "reports/calc/calc_document_uno.h"
+
+#include <com/sun/star/awt/FontWeight.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
+
+using namespace css;
+using uno::Reference;
+using uno::UNO_QUERY_THROW;
+
+namespace calc {
+
+namespace {
+
+// How many operations pass between two progress reports.
+constexpr qsizetype kProgressStep = 50;
+
+Reference<sheet::XSpreadsheet> firstSheet(const Reference<lang::XComponent>& document) {
+    const Reference<sheet::XSpreadsheetDocument> spreadsheet(document, UNO_QUERY_THROW);
+    const Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
+    return Reference<sheet::XSpreadsheet>(sheets->getByIndex(0), UNO_QUERY_THROW);
+}
+
+// Character formats go on the cell's text cursor before the content is written, so that
+// the text written afterwards carries them.
+void formatCellText(const Reference<table::XCell>& cell, const rtl::OUString& property,
+                    const uno::Any& value) {
+    const Reference<text::XText> text(cell, UNO_QUERY_THROW);
+    const Reference<beans::XPropertySet> cursor(text->createTextCursor(), UNO_QUERY_THROW);
+    cursor->setPropertyValue(property, value);
+}
+
+void setColumnWidth(const Reference<table::XCell>& cell, sal_Int32 width) {
+    const Reference<table::XColumnRowRange> range(cell, UNO_QUERY_THROW);
+    const Reference<beans::XPropertySet> column(range->getColumns()->getByIndex(0),
+                                                UNO_QUERY_THROW);
+    column->setPropertyValue(rtl::OUString("Width"), uno::Any(width));
+}
+
+void perform(const Reference<sheet::XSpreadsheet>& sheet, const SheetOp& op) {
+    const CellIndex at = cellIndex(op.cell);
+    const Reference<table::XCell> cell = sheet->getCellByPosition(at.column, at.row);
+    switch (op.kind) {
+        case SheetOp::Bold:
+            formatCellText(cell, rtl::OUString("CharWeight"), uno::Any(awt::FontWeight::BOLD));
+            return;
+        case SheetOp::Size:
+            formatCellText(cell, rtl::OUString("CharHeight"), uno::Any(float(op.number)));
+            return;
+        case SheetOp::Width:
+            setColumnWidth(cell, sal_Int32(op.number));
+            return;
+        case SheetOp::Text:
+            Reference<text::XText>(cell, UNO_QUERY_THROW)->setString(toUno(op.text));
+            return;
+        case SheetOp::Value:
+            cell->setValue(op.number);
+            return;
+        case SheetOp::Formula:
+            cell->setFormula(toUno(op.text));
+            return;
+    }
+}
+
+}  // namespace
+
+rtl::OUString toUno(const QString& text) {
+    return rtl::OUString(reinterpret_cast<const sal_Unicode*>(text.utf16()),
+                         sal_Int32(text.size()));
+}
+
+QString fromUno(const rtl::OUString& text) {
+    return QString(reinterpret_cast<const QChar*>(text.getStr()), text.getLength());
+}
+
+Reference<lang::XComponent> newSpreadsheet(const Reference<uno::XComponentContext>& context,
+                                           bool hidden) {
+    const Reference<frame::XDesktop2> desktop = frame::Desktop::create(context);
+    uno::Sequence<beans::PropertyValue> arguments;
+    if (hidden) {
+        beans::PropertyValue hide;
+        hide.Name = rtl::OUString("Hidden");
+        hide.Value <<= true;
+        arguments = uno::Sequence<beans::PropertyValue>(&hide, 1);
+    }
+    return desktop->loadComponentFromURL(rtl::OUString("private:factory/scalc"),
+                                         rtl::OUString("_blank"), 0, arguments);
+}
+
+void fillFirstSheet(const Reference<lang::XComponent>& document, const QString& sheetName,
+                    const std::vector<SheetOp>& ops, const CalcProgress& progress) {
+    const Reference<sheet::XSpreadsheet> sheet = firstSheet(document);
+    Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->setName(toUno(sheetName));
+    const auto total = qsizetype(ops.size());
+    for (qsizetype i = 0; i < total; ++i) {
+        perform(sheet, ops[size_t(i)]);
+        if (progress && (i + 1) % kProgressStep == 0) progress(i + 1, total);
+    }
+    if (progress) progress(total, total);
+}
+
+}  // namespace calc

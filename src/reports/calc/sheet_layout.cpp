@@ -1,0 +1,159 @@
+#include "reports/calc/sheet_layout.h"
+
+#include "store/textnum.h"
+
+#include <array>
+#include <optional>
+
+namespace {
+
+constexpr double kTitlePoints = 12;
+constexpr double kSummaryHeaderPoints = 10;
+constexpr double kNameColumnWidth = 10000;
+
+class SheetWriter {
+  public:
+    void bold(QChar column, int row) { add(SheetOp::Bold, column, row, {}, 0); }
+    void size(QChar column, int row, double points) { add(SheetOp::Size, column, row, {}, points); }
+    void width(QChar column, int row) { add(SheetOp::Width, column, row, {}, kNameColumnWidth); }
+    void text(QChar column, int row, const QString& text) {
+        add(SheetOp::Text, column, row, text, 0);
+    }
+    void formula(QChar column, int row, const QString& formula) {
+        add(SheetOp::Formula, column, row, formula, 0);
+    }
+    // An empty optional leaves the cell empty: the number could not be computed.
+    void value(QChar column, int row, std::optional<double> number) {
+        if (number) add(SheetOp::Value, column, row, {}, *number);
+    }
+
+    std::vector<SheetOp> take() { return std::move(ops_); }
+
+  private:
+    void add(SheetOp::Kind kind, QChar column, int row, const QString& text, double number) {
+        ops_.push_back({kind, column + QString::number(row), text, number});
+    }
+
+    std::vector<SheetOp> ops_;
+};
+
+QString cell(QChar column, int row) { return column + QString::number(row); }
+
+std::optional<double> quotientInCents(std::optional<double> dividend,
+                                      std::optional<double> divisor) {
+    if (!dividend || !divisor || *divisor == 0) return std::nullopt;
+    return textnum::roundCents(*dividend / *divisor);
+}
+
+void writeHeaderRow(SheetWriter& out) {
+    static const std::array<QString, 8> titles = {
+        QStringLiteral("Наименование"), QStringLiteral("Ед. изм."), QStringLiteral("Колич."),
+        QStringLiteral("Цена."),        QStringLiteral("Коэф.1"),   QStringLiteral("Сумма"),
+        QStringLiteral("Коэф.2"),       QStringLiteral("Стоимость")};
+    for (int i = 0; i < int(titles.size()); ++i) {
+        const QChar column(u'A' + i);
+        out.bold(column, 1);
+        out.size(column, 1, kTitlePoints);
+        if (column == u'A') out.width(column, 1);
+        out.text(column, 1, titles[i]);
+    }
+}
+
+void writeKitLine(SheetWriter& out, const ReportKitLine& line, int row) {
+    const auto quantity = textnum::read(line.fquantity);
+    out.text(u'A', row, textnum::trimmed(line.fdescr_f));
+    out.text(u'B', row, textnum::trimmed(line.fizm));
+    // A quantity that is not a number is shown as stored, so the user sees what to mend.
+    if (quantity) {
+        out.value(u'C', row, quantity);
+    } else if (const QString stored = textnum::trimmed(line.fquantity); !stored.isEmpty()) {
+        out.text(u'C', row, stored);
+    }
+    out.value(u'D', row, quotientInCents(textnum::read(line.fsumm), quantity));
+    out.value(u'E', row, textnum::read(line.fskidka));
+    out.formula(u'F', row,
+                QStringLiteral("=product(%1;%2;%3)")
+                    .arg(cell(u'C', row), cell(u'D', row), cell(u'E', row)));
+}
+
+// Writes one object's block from its heading row; returns the row of its total.
+int writeObjectBlock(SheetWriter& out, const ReportObject& object, int heading) {
+    out.bold(u'A', heading);
+    out.text(u'A', heading, textnum::trimmed(object.fdescr));
+    int row = heading;
+    for (const ReportKitLine& line : object.lines) writeKitLine(out, line, ++row);
+
+    // Without kit lines the sum covers the one empty row under the heading.
+    const int total = object.lines.empty() ? heading + 2 : row + 1;
+    out.bold(u'F', total);
+    out.bold(u'G', total);
+    out.bold(u'H', total);
+    out.formula(u'F', total,
+                QStringLiteral("=sum(%1:%2)").arg(cell(u'F', heading + 1), cell(u'F', total - 1)));
+    out.value(u'G', total, 1);
+    out.formula(u'H', total,
+                QStringLiteral("=product(%1;%2)").arg(cell(u'F', total), cell(u'G', total)));
+    return total;
+}
+
+void writeSummaryHeader(SheetWriter& out, int row) {
+    static const std::array<QString, 4> titles = {
+        QStringLiteral("Наименование"), QStringLiteral("Стоимость (с НДС) руб."),
+        QStringLiteral("Колич. шт."), QStringLiteral("Сумма (с НДС) руб.")};
+    for (int i = 0; i < int(titles.size()); ++i) {
+        const QChar column(u'A' + i);
+        out.bold(column, row);
+        out.size(column, row, kSummaryHeaderPoints);
+        if (column == u'A') out.width(column, row);
+        out.text(column, row, titles[i]);
+    }
+}
+
+void writeSummaryLine(SheetWriter& out, const ReportObject& object, int row) {
+    const auto cost = textnum::read(object.fsumm);
+    out.text(u'A', row, object.fdescr);
+    out.value(u'B', row, cost);
+    out.value(u'C', row, double(object.fquantity));
+    if (cost) out.value(u'D', row, textnum::roundCents(*cost * double(object.fquantity)));
+}
+
+}  // namespace
+
+CellIndex cellIndex(QStringView a1) { return {a1.front().unicode() - u'A', a1.mid(1).toInt() - 1}; }
+
+QString sheetName(const ReportProject& project) {
+    QString name = QStringLiteral("Проект ") + textnum::trimmed(project.fdescr);
+    for (QChar& c : name) {
+        if (QStringView(u":\\/?*[]").contains(c)) c = u'_';
+    }
+    if (name.endsWith(u'\'')) name.back() = u'_';
+    return name;
+}
+
+std::vector<SheetOp> layoutProject(const ReportProject& project) {
+    SheetWriter out;
+    writeHeaderRow(out);
+
+    int lastTotal = 1;
+    for (const ReportObject& object : project.objects)
+        lastTotal = writeObjectBlock(out, object, lastTotal + 1);
+
+    const int title = lastTotal + 5;
+    out.size(u'A', title, kTitlePoints);
+    out.bold(u'A', title);
+    out.text(u'A', title, QStringLiteral("Проект ") + textnum::trimmed(project.fdescr));
+
+    writeSummaryHeader(out, title + 1);
+    int row = title + 1;
+    for (const ReportObject& object : project.objects) writeSummaryLine(out, object, ++row);
+
+    // One empty row between the objects and the total, two when there are none.
+    const int total = project.objects.empty() ? lastTotal + 9 : row + 2;
+    out.size(u'C', total, kTitlePoints);
+    out.bold(u'C', total);
+    out.text(u'C', total, QStringLiteral("ИТОГО (с НДС) руб. "));
+    out.size(u'D', total, kTitlePoints);
+    out.bold(u'D', total);
+    out.value(u'D', total, textnum::read(project.fsumm));
+    return out.take();
+}

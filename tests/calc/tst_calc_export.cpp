@@ -1,0 +1,374 @@
+// The spreadsheet export against a real LibreOffice running headless. The test starts
+// its own office with a throw-away profile, reads what the export wrote back through
+// UNO, closes its documents and ends the office it started.
+
+#include "reports/calc/calc_document_uno.h"
+#include "reports/calc/calc_export.h"
+#include "store/app_error.h"
+
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <rtl/bootstrap.hxx>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QUrl>
+#include <csignal>
+
+using namespace css;
+using uno::Reference;
+using uno::UNO_QUERY_THROW;
+
+namespace {
+
+const QString kProgramDir = QStringLiteral("/usr/lib/libreoffice/program");
+
+// Processes whose environment holds the given HOME: the offices started for it.
+QList<qint64> processesWithHome(const QString& home) {
+    QList<qint64> found;
+    const QByteArray marker = "HOME=" + home.toUtf8();
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric) continue;
+        QFile environ("/proc/" + entry + "/environ");
+        if (!environ.open(QIODevice::ReadOnly)) continue;
+        if (environ.readAll().split('\0').contains(marker)) found.append(pid);
+    }
+    return found;
+}
+
+// Waits for the processes to end, and kills the ones that do not.
+void reap(const QList<qint64>& pids) {
+    QDeadlineTimer deadline(30000);
+    const auto alive = [&] {
+        return std::any_of(pids.begin(), pids.end(), [](qint64 pid) {
+            return QFile::exists(QStringLiteral("/proc/%1/environ").arg(pid));
+        });
+    };
+    while (alive() && !deadline.hasExpired()) QThread::msleep(100);
+    for (qint64 pid : pids) ::kill(pid_t(pid), SIGKILL);
+}
+
+void terminateOffice(const Reference<uno::XComponentContext>& context) {
+    try {
+        frame::Desktop::create(context)->terminate();
+    } catch (const lang::DisposedException&) {
+        // The bridge goes away with the office, sometimes before the answer arrives.
+    }
+}
+
+// A headless office of the test's own, reached through a named pipe.
+class Office {
+  public:
+    void start() {
+        QVERIFY(profile_.isValid());
+        const QString pipe =
+            QStringLiteral("zelmo_test_%1").arg(QCoreApplication::applicationPid());
+        process_.setProgram(kProgramDir + "/soffice");
+        process_.setArguments(
+            {"--headless", "--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck",
+             "-env:UserInstallation=" + QUrl::fromLocalFile(profile_.path()).toString(),
+             "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"});
+        process_.start();
+        QVERIFY2(process_.waitForStarted(), qPrintable(process_.errorString()));
+
+        // Connecting over a pipe needs the office's own bootstrap file.
+        rtl::Bootstrap::set(rtl::OUString("URE_BOOTSTRAP"),
+                            calc::toUno("vnd.sun.star.pathname:" + kProgramDir + "/fundamentalrc"));
+        const auto resolver =
+            bridge::UnoUrlResolver::create(cppu::defaultBootstrap_InitialComponentContext());
+        const auto url = calc::toUno("uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext");
+        QDeadlineTimer deadline(120000);
+        while (!context_.is()) {
+            try {
+                context_.set(resolver->resolve(url), UNO_QUERY_THROW);
+            } catch (const connection::NoConnectException&) {
+                QVERIFY2(!deadline.hasExpired() && process_.state() == QProcess::Running,
+                         "LibreOffice did not start");
+                QThread::msleep(200);
+            }
+        }
+    }
+
+    void stop() {
+        if (context_.is()) terminateOffice(context_);
+        context_.clear();
+        if (process_.state() == QProcess::NotRunning) return;
+        if (process_.waitForFinished(60000)) return;
+        // soffice.bin runs as a child of the launcher we started.
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(process_.processId()));
+        if (children.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& pid : children.readAll().split(' ')) {
+                if (pid.toLongLong() > 0) ::kill(pid_t(pid.toLongLong()), SIGKILL);
+            }
+        }
+        process_.kill();
+        process_.waitForFinished();
+    }
+
+    const Reference<uno::XComponentContext>& context() const { return context_; }
+
+  private:
+    QTemporaryDir profile_;
+    QProcess process_;
+    Reference<uno::XComponentContext> context_;
+};
+
+Reference<sheet::XSpreadsheet> firstSheet(const Reference<lang::XComponent>& document) {
+    const Reference<sheet::XSpreadsheetDocument> spreadsheet(document, UNO_QUERY_THROW);
+    const Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
+    return Reference<sheet::XSpreadsheet>(sheets->getByIndex(0), UNO_QUERY_THROW);
+}
+
+QString nameOf(const Reference<sheet::XSpreadsheet>& sheet) {
+    return calc::fromUno(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName());
+}
+
+Reference<table::XCell> cellAt(const Reference<sheet::XSpreadsheet>& sheet, const QString& a1) {
+    const CellIndex at = cellIndex(a1);
+    return sheet->getCellByPosition(at.column, at.row);
+}
+
+QString textAt(const Reference<sheet::XSpreadsheet>& sheet, const QString& a1) {
+    return calc::fromUno(Reference<text::XText>(cellAt(sheet, a1), UNO_QUERY_THROW)->getString());
+}
+
+QString formulaAt(const Reference<sheet::XSpreadsheet>& sheet, const QString& a1) {
+    return calc::fromUno(cellAt(sheet, a1)->getFormula());
+}
+
+double valueAt(const Reference<sheet::XSpreadsheet>& sheet, const QString& a1) {
+    return cellAt(sheet, a1)->getValue();
+}
+
+bool isEmptyAt(const Reference<sheet::XSpreadsheet>& sheet, const QString& a1) {
+    return cellAt(sheet, a1)->getType() == table::CellContentType_EMPTY;
+}
+
+float charProperty(const Reference<sheet::XSpreadsheet>& sheet, const QString& a1,
+                   const char* name) {
+    const Reference<beans::XPropertySet> cell(cellAt(sheet, a1), UNO_QUERY_THROW);
+    float value = 0;
+    cell->getPropertyValue(rtl::OUString::createFromAscii(name)) >>= value;
+    return value;
+}
+
+sal_Int32 columnWidth(const Reference<sheet::XSpreadsheet>& sheet, int column) {
+    const Reference<table::XColumnRowRange> range(sheet, UNO_QUERY_THROW);
+    const Reference<beans::XPropertySet> props(range->getColumns()->getByIndex(column),
+                                               UNO_QUERY_THROW);
+    sal_Int32 width = 0;
+    props->getPropertyValue(rtl::OUString("Width")) >>= width;
+    return width;
+}
+
+void closeDocument(const Reference<lang::XComponent>& document) {
+    Reference<util::XCloseable>(document, UNO_QUERY_THROW)->close(true);
+}
+
+ReportKitLine kitLine(const QString& name, const QString& unit, const QString& quantity,
+                      const QString& sum, const QString& coefficient) {
+    ReportKitLine line;
+    line.fdescr_f = name;
+    line.fizm = unit;
+    line.fquantity = quantity;
+    line.fsumm = sum;
+    line.fskidka = coefficient;
+    return line;
+}
+
+// Rows: header 1; "Корпус 1" heading 2, lines 3-4, total 5; "Склад" heading 6, empty 7,
+// total 8; "Навес" heading 9, zero-quantity line 10, total 11; summary title 16,
+// header 17, objects 18-20, total 22.
+ReportProject sampleProject() {
+    ReportProject p;
+    p.fdescr = " Школа №5 ";
+    p.fsumm = "3401,5";
+    ReportObject first;
+    first.fdescr = " Корпус 1 ";
+    first.fsumm = "1700,75";
+    first.fquantity = 2;
+    first.lines = {kitLine(" Кабель ВВГ 3х2,5 ", "м", "2,5", "250,25", "1"),
+                   kitLine("Щит распределительный", "шт", "3", "1000", "1,5")};
+    ReportObject empty;
+    empty.fdescr = "Склад";
+    empty.fsumm = "0";
+    empty.fquantity = 1;
+    ReportObject uncosted;
+    uncosted.fdescr = "Навес";
+    uncosted.fquantity = 1;
+    uncosted.lines = {kitLine("Лампа", "шт", "0", "0", "1")};
+    p.objects = {first, empty, uncosted};
+    return p;
+}
+
+}  // namespace
+
+class TestCalcExport : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void initTestCase() {
+        QElapsedTimer clock;
+        clock.start();
+        office_.start();
+        qInfo("LibreOffice started in %lld ms", clock.elapsed());
+    }
+
+    void cleanupTestCase() { office_.stop(); }
+
+    void sheetReadsBackAsLaidOut() {
+        const ReportProject project = sampleProject();
+        const auto document = calc::newSpreadsheet(office_.context(), true);
+        QVERIFY(document.is());
+        qsizetype reported = 0;
+        const auto ops = layoutProject(project);
+        calc::fillFirstSheet(document, sheetName(project), ops,
+                             [&](qsizetype done, qsizetype total) {
+                                 QCOMPARE(total, qsizetype(ops.size()));
+                                 reported = done;
+                             });
+        QCOMPARE(reported, qsizetype(ops.size()));
+        const auto sheet = firstSheet(document);
+
+        QCOMPARE(nameOf(sheet), QStringLiteral("Проект Школа №5"));
+        const QStringList titles = {"Наименование", "Ед. изм.", "Колич.", "Цена.",
+                                    "Коэф.1",       "Сумма",    "Коэф.2", "Стоимость"};
+        for (int i = 0; i < titles.size(); ++i) {
+            const QString cell = QChar(u'A' + i) + QStringLiteral("1");
+            QCOMPARE(textAt(sheet, cell), titles[i]);
+            QCOMPARE(charProperty(sheet, cell, "CharWeight"), 150.0f);
+            QCOMPARE(charProperty(sheet, cell, "CharHeight"), 12.0f);
+        }
+        // Calc keeps widths in twips, so 100 mm come back a hundredth of a millimetre short.
+        QVERIFY2(qAbs(columnWidth(sheet, 0) - 10000) <= 2,
+                 qPrintable(QString::number(columnWidth(sheet, 0))));
+
+        QCOMPARE(textAt(sheet, "A2"), QStringLiteral("Корпус 1"));
+        QCOMPARE(charProperty(sheet, "A2", "CharWeight"), 150.0f);
+        QCOMPARE(charProperty(sheet, "A3", "CharWeight"), 100.0f);
+        QCOMPARE(textAt(sheet, "A3"), QStringLiteral("Кабель ВВГ 3х2,5"));
+        QCOMPARE(textAt(sheet, "B3"), QStringLiteral("м"));
+        QCOMPARE(valueAt(sheet, "C3"), 2.5);
+        QCOMPARE(valueAt(sheet, "D3"), 100.1);
+        QCOMPARE(valueAt(sheet, "E4"), 1.5);
+        QCOMPARE(formulaAt(sheet, "F3"), QStringLiteral("=PRODUCT(C3;D3;E3)"));
+        QCOMPARE(valueAt(sheet, "F3"), 250.25);
+        QCOMPARE(formulaAt(sheet, "F5"), QStringLiteral("=SUM(F3:F4)"));
+        QCOMPARE(valueAt(sheet, "F5"), 4750.25);
+        QCOMPARE(valueAt(sheet, "G5"), 1.0);
+        QCOMPARE(formulaAt(sheet, "H5"), QStringLiteral("=PRODUCT(F5;G5)"));
+        QCOMPARE(valueAt(sheet, "H5"), 4750.25);
+        for (const char* cell : {"F5", "G5", "H5", "F8", "H11"})
+            QCOMPARE(charProperty(sheet, cell, "CharWeight"), 150.0f);
+
+        QVERIFY(isEmptyAt(sheet, "A7"));
+        QCOMPARE(formulaAt(sheet, "F8"), QStringLiteral("=SUM(F7:F7)"));
+        QCOMPARE(valueAt(sheet, "F8"), 0.0);
+
+        // A zero quantity has no unit price; the rest of its row and the block are written.
+        QCOMPARE(textAt(sheet, "A10"), QStringLiteral("Лампа"));
+        QCOMPARE(valueAt(sheet, "C10"), 0.0);
+        QVERIFY(isEmptyAt(sheet, "D10"));
+        QCOMPARE(valueAt(sheet, "F10"), 0.0);
+        QCOMPARE(formulaAt(sheet, "H11"), QStringLiteral("=PRODUCT(F11;G11)"));
+
+        QCOMPARE(textAt(sheet, "A16"), QStringLiteral("Проект Школа №5"));
+        QCOMPARE(charProperty(sheet, "A16", "CharHeight"), 12.0f);
+        QCOMPARE(textAt(sheet, "B17"), QStringLiteral("Стоимость (с НДС) руб."));
+        QCOMPARE(charProperty(sheet, "D17", "CharHeight"), 10.0f);
+        QCOMPARE(charProperty(sheet, "D17", "CharWeight"), 150.0f);
+        QCOMPARE(textAt(sheet, "A18"), QStringLiteral(" Корпус 1 "));
+        QCOMPARE(valueAt(sheet, "B18"), 1700.75);
+        QCOMPARE(valueAt(sheet, "C18"), 2.0);
+        QCOMPARE(valueAt(sheet, "D18"), 3401.5);
+        // An object whose cost was never computed: its cost cells stay empty.
+        QCOMPARE(textAt(sheet, "A20"), QStringLiteral("Навес"));
+        QVERIFY(isEmptyAt(sheet, "B20"));
+        QVERIFY(isEmptyAt(sheet, "D20"));
+        QVERIFY(isEmptyAt(sheet, "A21"));
+        QCOMPARE(textAt(sheet, "C22"), QStringLiteral("ИТОГО (с НДС) руб. "));
+        QCOMPARE(charProperty(sheet, "C22", "CharWeight"), 150.0f);
+        QCOMPARE(valueAt(sheet, "D22"), 3401.5);
+        QCOMPARE(charProperty(sheet, "D22", "CharHeight"), 12.0f);
+
+        closeDocument(document);
+    }
+
+    // Calc silently keeps "Sheet1" for a name with a character it refuses.
+    void sheetNameWithCharactersCalcRefuses() {
+        ReportProject project;
+        project.fdescr = "Дом 1/2";
+        const auto document = calc::newSpreadsheet(office_.context(), true);
+        calc::fillFirstSheet(document, sheetName(project), layoutProject(project), {});
+        QCOMPARE(nameOf(firstSheet(document)), QStringLiteral("Проект Дом 1_2"));
+        closeDocument(document);
+    }
+
+    // The program's own path: cppu::bootstrap finds or starts an office and the document
+    // is left open. HOME points at a fresh folder so that the office started here is
+    // this test's own, and the headless plugin keeps it off any screen.
+    void exportStartsAnOfficeAndLeavesTheDocumentOpen() {
+        QTemporaryDir home;
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("SAL_USE_VCLPLUGIN", "svp");
+        ReportProject project;
+        project.fdescr = "Через bootstrap";
+        project.fsumm = "12,5";
+
+        QElapsedTimer clock;
+        clock.start();
+        exportToCalc(sheetName(project), layoutProject(project));
+        qInfo("exportToCalc with a fresh office took %lld ms", clock.elapsed());
+
+        // A second bootstrap reaches the same office through the same profile.
+        const auto context = cppu::bootstrap();
+        qputenv("HOME", savedHome);
+        const QList<qint64> started = processesWithHome(home.path());
+        QVERIFY(!started.isEmpty());
+
+        const Reference<container::XEnumeration> documents =
+            frame::Desktop::create(context)->getComponents()->createEnumeration();
+        QVERIFY(documents->hasMoreElements());
+        const Reference<lang::XComponent> document(documents->nextElement(), UNO_QUERY_THROW);
+        QVERIFY(!documents->hasMoreElements());
+        const auto sheet = firstSheet(document);
+        QCOMPARE(nameOf(sheet), QStringLiteral("Проект Через bootstrap"));
+        QCOMPARE(textAt(sheet, "A1"), QStringLiteral("Наименование"));
+        QCOMPARE(valueAt(sheet, "D10"), 12.5);
+        QVERIFY(!Reference<frame::XModel>(document, UNO_QUERY_THROW)->getURL().getLength());
+
+        closeDocument(document);
+        terminateOffice(context);
+        reap(started);
+    }
+
+  private:
+    Office office_;
+};
+
+QTEST_GUILESS_MAIN(TestCalcExport)
+#include "tst_calc_export.moc"
