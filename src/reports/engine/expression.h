@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include "reports/engine/data_set.h"
+
+// Texts of a template carry expressions in square brackets: "Итого: [SUM(fsumm)]".
+// Inside the brackets stands one of
+//   a field of the data set, by name: [fdescr_f]
+//   PAGE, PAGES, DATE, TITLE: page number, page count, today's date, report title
+//   SUM(field): the field's sum over the current group (over the report outside
+//     the group bands); TOTAL(field): its sum over the whole report
+//   any other name, asked of the program's variable source: [sumObName]
+// Names distinguish case. A name nobody knows gives an empty text; a bracket left
+// open is printed as it stands.
+namespace report {
+
+struct EvalContext {
+    const DataSet* data = nullptr;
+    const VariableSource* variables = nullptr;
+    int row = -1;
+    // Rows SUM adds up, first to last inclusive; the whole report when groupFirst < 0.
+    int groupFirst = -1;
+    int groupLast = -1;
+    int pageNumber = 0;
+    int pageCount = 0;
+    QDate date;
+    QString title;
+};
+
+QString evaluate(const QString& expression, const EvalContext& context);
+QString expandText(const QString& text, const EvalContext& context);
+
+// The names the engine answers itself, for the designer's list.
+QStringList builtinNames();
+
+}  // namespace report

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include "reports/engine/report_template.h"
+
+// Text is measured once, at a fixed resolution, independent of any screen or printer:
+// the font's pixel is a tenth of a point. Layout breaks the lines and painting draws
+// them one by one under a matching scale, so preview, printing and PDF show the same
+// lines on the same pages.
+namespace report::metrics {
+
+constexpr double kUnitsPerMm = 72.0 * 10.0 / 25.4;
+
+QFont layoutFont(const FontSpec& spec);
+double lineHeightMm(const FontSpec& spec);
+// The text's lines within the width, broken at word boundaries (within a word only
+// when a word alone is too wide); explicit line breaks are kept.
+QStringList wrap(const QString& text, const FontSpec& spec, double widthMm);
+
+}  // namespace report::metrics
