@@ -6,5 +6,6 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     Program program;
     program.create();
+    program.aForm1->show();
     return app.exec();
 }

@@ -34,7 +34,7 @@ double rateOf(QStringView currency, QStringView euroLabel, QStringView dollarLab
 }
 
 double readOr(const QString& text, double whenEmpty, const QString& what, std::size_t line) {
-    if (textnum::trimmed(text).isEmpty()) return whenEmpty;
+    if (textnum::trimmedView(text).isEmpty()) return whenEmpty;
     const std::optional<double> value = textnum::read(text);
     if (!value)
         throw AppError(
@@ -49,7 +49,7 @@ AppError projectTooLarge() {
 }
 
 qint64 storedCost(const ObjectCostAndQuantity& object) {
-    if (textnum::trimmed(object.cost).isEmpty())
+    if (textnum::trimmedView(object.cost).isEmpty())
         throw AppError(QStringLiteral("Стоимость объекта «%1» не рассчитана. "
                                       "Рассчитайте объект и повторите.")
                            .arg(object.name));
@@ -64,7 +64,7 @@ qint64 storedCost(const ObjectCostAndQuantity& object) {
 
 QString lineSum(QStringView price, QStringView currency, QStringView quantity,
                 QStringView euroLabel, QStringView dollarLabel) {
-    if (textnum::trimmed(price).isEmpty() || textnum::trimmed(quantity).isEmpty())
+    if (textnum::trimmedView(price).isEmpty() || textnum::trimmedView(quantity).isEmpty())
         return QStringLiteral("0");
     const double rate = rateOf(currency, euroLabel, dollarLabel);
     const double unitPrice = textnum::read(price).value_or(0.0);

@@ -1,5 +1,6 @@
 #include "store/textnum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -25,7 +26,6 @@ struct Digits {
     int roundDigit = 0;       // the fifth decimal
     bool beyondFive = false;  // a non-zero decimal after the fifth
     int count = 0;
-    bool tooLong = false;
 };
 
 // Reads digits from text[pos] on; whole part, then (after one comma) the fraction.
@@ -43,9 +43,8 @@ bool readDigits(QStringView text, qsizetype pos, Digits& d) {
         const int digit = c.unicode() - u'0';
         ++d.count;
         if (!inFraction) {
-            d.whole = d.whole * 10 + digit;
-            if (d.whole > kMaxMagnitude) d.tooLong = true;
-            if (d.tooLong) d.whole = kMaxMagnitude + 1;  // keeps the value bounded
+            // Held just past the range, so that any number of digits stays out of it.
+            d.whole = std::min(d.whole * 10 + digit, kMaxMagnitude + 1);
         } else if (fractionDigits < 4) {
             d.fraction = d.fraction * 10 + digit;
             ++fractionDigits;
@@ -70,13 +69,15 @@ Wide roundedMagnitude(const Digits& d) {
 
 }  // namespace
 
-QString trimmed(QStringView text) {
+QStringView trimmedView(QStringView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isTrimmedChar(text[begin])) ++begin;
     while (end > begin && isTrimmedChar(text[end - 1])) --end;
-    return text.sliced(begin, end - begin).toString();
+    return text.sliced(begin, end - begin);
 }
+
+QString trimmed(QStringView text) { return trimmedView(text).toString(); }
 
 QString trimmedStart(QStringView text) {
     qsizetype begin = 0;
@@ -85,13 +86,13 @@ QString trimmedStart(QStringView text) {
 }
 
 std::optional<qint64> readFixed(QStringView text) {
-    const QString t = trimmed(text);
+    const QStringView t = trimmedView(text);
     if (t.isEmpty()) return std::nullopt;
     qsizetype pos = 0;
     const bool negative = t[0] == u'-';
     if (t[0] == u'-' || t[0] == u'+') ++pos;
     Digits d;
-    if (!readDigits(t, pos, d) || d.count == 0 || d.tooLong) return std::nullopt;
+    if (!readDigits(t, pos, d) || d.count == 0) return std::nullopt;
     const Wide magnitude = roundedMagnitude(d);
     if (negative) {
         if (magnitude > kMaxMagnitude) return std::nullopt;

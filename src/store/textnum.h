@@ -23,6 +23,8 @@ namespace textnum {
 // Characters of codes 0..32 removed at both ends / at the start only.
 QString trimmed(QStringView text);
 QString trimmedStart(QStringView text);
+// trimmed() without a copy: a view into the same characters.
+QStringView trimmedView(QStringView text);
 
 // A text as a four-decimal fixed-point amount (ten-thousandths); nullopt when not a number.
 std::optional<qint64> readFixed(QStringView text);

@@ -24,10 +24,13 @@ uno::Reference<uno::XComponentContext> connectToOffice() {
 }  // namespace
 
 void exportToCalc(const QString& sheetName, const std::vector<SheetOp>& ops,
-                  const CalcProgress& progress) {
+                  const CalcProgress& progress, const CalcExportOptions& options) {
     const auto context = connectToOffice();
     try {
-        calc::fillFirstSheet(calc::newSpreadsheet(context, false), sheetName, ops, progress);
+        const auto document = calc::newSpreadsheet(context, options.hidden);
+        if (!document.is())
+            throw AppError(QStringLiteral("LibreOffice Calc не открыл новый документ."));
+        calc::fillFirstSheet(document, sheetName, ops, progress);
     } catch (const uno::Exception& e) {
         throw AppError(QStringLiteral("LibreOffice Calc не смог выполнить вывод: %1")
                            .arg(calc::fromUno(e.Message)));

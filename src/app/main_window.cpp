@@ -1,0 +1,205 @@
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTableWidget>
+
+#include "app/options_window.h"
+#include "assembly/work_window.h"
+#include "pricelists/price_list_window.h"
+#include "projects/project_window.h"
+#include "reports/reports_window.h"
+#include "store/app_error.h"
+#include "store/ini_file.h"
+#include "store/shared_state.h"
+#include "ui/action.h"
+#include "ui/check_group.h"
+#include "ui/db_grid.h"
+
+namespace {
+
+QString g_executableDir;
+
+// Column 0 of a mapping grid: as many rows as the data grid has columns, the
+// titles of the given columns in the given order; column 1 keeps what was typed.
+void writeMappingTitles(QTableWidget* grid, const DbGrid* source, const QList<int>& order) {
+    const auto& columns = source->listModel()->columns();
+    grid->setRowCount(int(columns.size()));
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QString title = row < order.size() ? columns[order[row]].title : QString();
+        auto* item = new QTableWidgetItem(title);
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        grid->setItem(row, 0, item);
+    }
+}
+
+void openAndFit(SqlList& list, DbGrid* grid) {
+    list.open();
+    if (grid) grid->fitColumns();
+}
+
+}  // namespace
+
+int toInteger(const QString& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok) throw AppError(QStringLiteral("\"%1\" is an invalid integer").arg(text));
+    return value;
+}
+
+void TaForm1::setExecutableDirForTests(const QString& dir) { g_executableDir = dir; }
+
+TaForm1::TaForm1(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("aForm1");
+    auto* menu = menuBar();
+    menu->setObjectName("MainMenu1");
+    const struct {
+        const char* name;
+        const char* caption;
+        void (TaForm1::*handler)();
+    } entries[] = {
+        {"MenuItem1", "Комплекты", &TaForm1::MenuItem1Click},
+        {"MenuItem2", "Номенклатура", &TaForm1::MenuItem2Click},
+        {"MenuItem4", "Проекты", &TaForm1::MenuItem4Click},
+        {"MenuItem3", "Отчеты", &TaForm1::MenuItem3Click},
+        {"MenuItem5", "Настройки", &TaForm1::MenuItem5Click},
+    };
+    for (const auto& e : entries) {
+        QAction* action = menu->addAction(QString::fromUtf8(e.caption));
+        action->setObjectName(e.name);
+        connect(action, &QAction::triggered, this, e.handler);
+    }
+    setFixedWidth(458);
+    FormCreate();
+}
+
+TaForm1::~TaForm1() = default;
+
+void TaForm1::setWindows(Tf_myimport* myimport, Tf_project* project, Tf_work* work,
+                         Tf_otchet* otchet, Tf_options* options) {
+    f_myimport = myimport;
+    f_project = project;
+    f_work = work;
+    f_otchet = otchet;
+    f_options = options;
+}
+
+QString TaForm1::ReadVersion() { return QStringLiteral(ZELMO_VERSION); }
+
+void TaForm1::FormCreate() {
+    runAction(this, [this] { MyINIT(); });
+}
+
+void TaForm1::MyINIT() {
+    setWindowTitle("Зельмо " + ReadVersion());
+    m_myDir = QDir(g_executableDir.isEmpty() ? QCoreApplication::applicationDirPath()
+                                             : g_executableDir)
+                  .absolutePath() +
+              '/';
+    m_connection.setFileName(m_myDir + "zelmo.db");
+    m_connection.setDataOpen([this] { DataOpen1(); });
+
+    const IniFile ini(kSettingsFile);
+    const int top = toInteger(ini.read(kSettingsSection, "form1_top", "10"));
+    move(x(), top);
+    const int left = toInteger(ini.read(kSettingsSection, "form1_left", "10"));
+    move(left, y());
+    setFixedHeight(40);
+    MyKurs = true;
+    if (!ini.read(kSettingsSection, "kurs", "10").isEmpty() &&
+        ini.read(kSettingsSection, "kurs", "0") == "0")
+        MyKurs = false;
+}
+
+void TaForm1::DataOpen1() {
+    openAndFit(f_project->SQL_projects, f_project->DBGrid2);
+    openAndFit(f_project->SQL_objects, f_project->DBGrid4);
+    openAndFit(f_project->SQL_pro_complects, f_project->DBGrid1);
+    openAndFit(f_myimport->SQL_firms, f_myimport->DBGrid2);
+    openAndFit(f_myimport->SQL_groups, f_myimport->DBGrid4);
+    openAndFit(f_myimport->SQL_compo, f_myimport->DBGrid1);
+    f_work->SQL_compo.open();
+    openAndFit(f_work->SQL_projects, f_work->DBGrid2);
+    openAndFit(f_work->SQL_objects, f_work->DBGrid4);
+    openAndFit(f_work->SQL_firms, f_work->DBGrid3);
+    openAndFit(f_work->SQL_groups, f_work->DBGrid5);
+    openAndFit(f_work->SQL_compo, f_work->DBGrid1);
+    f_work->SQL_my_complects.open();
+}
+
+void TaForm1::place(QWidget* window) const {
+    QPoint target(x(), y() + height() + 20);
+    // A stored position can put the main window off every screen (another
+    // monitor, another resolution); the working window then goes where it is seen.
+    if (!QGuiApplication::screenAt(target + QPoint(40, 10))) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen) target = screen->availableGeometry().topLeft();
+    }
+    window->move(target);
+}
+
+void TaForm1::bringUp(QWidget* window) const {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void TaForm1::MenuItem1Click() {
+    runAction(this, [this] {
+        place(f_work);
+        f_work->SQL_projects.open();
+        f_work->SQL_objects.open();
+        f_work->SQL_firms.open();
+        f_work->SQL_groups.open();
+        f_work->CheckGroup1->setChecked(0, true);
+        f_work->CheckGroup2->setChecked(0, true);
+        f_work->SQL_compo.open();
+        bringUp(f_work);
+    });
+}
+
+void TaForm1::MenuItem2Click() {
+    runAction(this, [this] {
+        f_myimport->CheckGroup1->setChecked(0, true);
+        place(f_myimport);
+        f_myimport->SQL_firms.open();
+        f_myimport->SQL_groups.open();
+        f_myimport->SQL_compo.open();
+        writeMappingTitles(f_myimport->StringGrid1, f_myimport->DBGrid1, {0, 1, 4, 2, 3});
+        bringUp(f_myimport);
+    });
+}
+
+void TaForm1::MenuItem4Click() {
+    runAction(this, [this] {
+        place(f_project);
+        f_project->CheckGroup1->setChecked(0, true);
+        f_project->SQL_projects.open();
+        f_project->SQL_objects.open();
+        f_project->SQL_pro_complects.open();
+        writeMappingTitles(f_project->StringGrid2, f_project->DBGrid1, {0, 1, 4, 2, 3, 5, 6});
+        bringUp(f_project);
+    });
+}
+
+void TaForm1::MenuItem3Click() {
+    runAction(this, [this] {
+        place(f_otchet);
+        f_otchet->SQL_projects.open();
+        bringUp(f_otchet);
+    });
+}
+
+void TaForm1::MenuItem5Click() {
+    place(f_options);
+    bringUp(f_options);
+}
+
+void TaForm1::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    QApplication::quit();
+}

@@ -1,0 +1,220 @@
+#include "reports/print/report_preview.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "reports/engine/page_paint.h"
+#include "store/app_error.h"
+#include "ui/prompts.h"
+
+namespace report {
+
+// One page on a grey desk, at the preview's zoom.
+class PageView : public QWidget {
+public:
+    explicit PageView(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("page_view"));
+    }
+
+    void setPage(const RenderedPage* page) {
+        page_ = page;
+        updateSize();
+    }
+    double zoom() const { return zoom_; }
+    void setZoom(double zoom) {
+        zoom_ = std::clamp(zoom, 0.1, 8.0);
+        updateSize();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().dark());
+        if (!page_) return;
+        const QRectF paper(kDesk, kDesk, page_->size.width() * pixelsPerMm(),
+                           page_->size.height() * pixelsPerMm());
+        painter.fillRect(paper.translated(3, 3), Qt::darkGray);
+        painter.fillRect(paper, Qt::white);
+        painter.translate(paper.topLeft());
+        paintPage(painter, *page_, pixelsPerMm());
+    }
+
+private:
+    static constexpr int kDesk = 12;
+
+    double pixelsPerMm() const { return zoom_ * logicalDpiX() / 25.4; }
+
+    void updateSize() {
+        const QSizeF mm = page_ ? page_->size : QSizeF(210, 297);
+        setFixedSize(int(mm.width() * pixelsPerMm()) + 2 * kDesk,
+                     int(mm.height() * pixelsPerMm()) + 2 * kDesk);
+        update();
+    }
+
+    const RenderedPage* page_ = nullptr;
+    double zoom_ = 1.0;
+};
+
+namespace {
+
+bool qtPrintDialog(QPrinter& printer, QWidget* parent) {
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+const int kZoomPercents[] = {50, 75, 100, 125, 150, 200, 300};
+
+}  // namespace
+
+ReportPreview::ReportPreview(RenderedReport report, QWidget* parent)
+    : QWidget(parent, Qt::Window), report_(std::move(report)), choosePrinter_(qtPrintDialog) {
+    setObjectName(QStringLiteral("ReportPreview"));
+    setWindowTitle(QStringLiteral("%1 — предварительный просмотр").arg(report_.title));
+    resize(900, 1000);
+
+    toolbar_ = new QWidget(this);
+    auto* bar = new QHBoxLayout(toolbar_);
+    bar->setContentsMargins(4, 4, 4, 4);
+    btn_first_ = addButton(QStringLiteral("btn_first"), QStringLiteral("⏮"),
+                           QStringLiteral("Первая страница"));
+    btn_prev_ = addButton(QStringLiteral("btn_prev"), QStringLiteral("◀"),
+                          QStringLiteral("Предыдущая страница"));
+    label_page_ = new QLabel(toolbar_);
+    label_page_->setObjectName(QStringLiteral("label_page"));
+    bar->addWidget(label_page_);
+    btn_next_ = addButton(QStringLiteral("btn_next"), QStringLiteral("▶"),
+                          QStringLiteral("Следующая страница"));
+    btn_last_ = addButton(QStringLiteral("btn_last"), QStringLiteral("⏭"),
+                          QStringLiteral("Последняя страница"));
+    btn_prev_->setShortcut(QKeySequence(Qt::Key_PageUp));
+    btn_next_->setShortcut(QKeySequence(Qt::Key_PageDown));
+
+    cb_zoom_ = new QComboBox(toolbar_);
+    cb_zoom_->setObjectName(QStringLiteral("cb_zoom"));
+    cb_zoom_->setToolTip(QStringLiteral("Масштаб"));
+    for (int percent : kZoomPercents)
+        cb_zoom_->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
+    bar->addWidget(cb_zoom_);
+    bar->addStretch();
+    auto* btn_print = addButton(QStringLiteral("btn_print"), QStringLiteral("Печать…"),
+                                QStringLiteral("Напечатать отчёт"));
+    btn_print->setShortcut(QKeySequence::Print);
+    auto* btn_pdf = addButton(QStringLiteral("btn_pdf"), QStringLiteral("Сохранить в PDF…"),
+                              QStringLiteral("Записать отчёт в файл PDF"));
+    auto* btn_close = addButton(QStringLiteral("btn_close"), QStringLiteral("Закрыть"),
+                                QStringLiteral("Закрыть просмотр"));
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("scroll_page"));
+    scroll_->setAlignment(Qt::AlignHCenter);
+    scroll_->setBackgroundRole(QPalette::Dark);
+    view_ = new PageView(scroll_);
+    scroll_->setWidget(view_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolbar_);
+    layout->addWidget(scroll_, 1);
+
+    connect(btn_first_, &QPushButton::clicked, this, &ReportPreview::btn_firstClick);
+    connect(btn_prev_, &QPushButton::clicked, this, &ReportPreview::btn_prevClick);
+    connect(btn_next_, &QPushButton::clicked, this, &ReportPreview::btn_nextClick);
+    connect(btn_last_, &QPushButton::clicked, this, &ReportPreview::btn_lastClick);
+    connect(btn_print, &QPushButton::clicked, this, &ReportPreview::btn_printClick);
+    connect(btn_pdf, &QPushButton::clicked, this, &ReportPreview::btn_pdfClick);
+    connect(btn_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(cb_zoom_, &QComboBox::currentIndexChanged, this,
+            [this](int) { view_->setZoom(cb_zoom_->currentData().toDouble()); });
+
+    cb_zoom_->setCurrentIndex(cb_zoom_->findData(1.0));
+    showPage(0);
+}
+
+QPushButton* ReportPreview::addButton(const QString& name, const QString& caption,
+                                      const QString& hint) {
+    auto* button = new QPushButton(caption, toolbar_);
+    button->setObjectName(name);
+    button->setToolTip(hint);
+    toolbar_->layout()->addWidget(button);
+    return button;
+}
+
+void ReportPreview::showPage(int index) {
+    page_ = std::clamp(index, 0, std::max(0, pageCount() - 1));
+    view_->setPage(pageCount() > 0 ? &report_.pages[size_t(page_)] : nullptr);
+    updateControls();
+}
+
+double ReportPreview::zoom() const { return view_->zoom(); }
+
+void ReportPreview::setZoom(double zoom) {
+    const int index = cb_zoom_->findData(zoom);
+    if (index >= 0) cb_zoom_->setCurrentIndex(index);
+    view_->setZoom(zoom);
+}
+
+void ReportPreview::updateControls() {
+    label_page_->setText(
+        QStringLiteral("Страница %1 из %2").arg(pageCount() > 0 ? page_ + 1 : 0).arg(pageCount()));
+    btn_first_->setEnabled(page_ > 0);
+    btn_prev_->setEnabled(page_ > 0);
+    btn_next_->setEnabled(page_ + 1 < pageCount());
+    btn_last_->setEnabled(page_ + 1 < pageCount());
+}
+
+void ReportPreview::btn_firstClick() { showPage(0); }
+void ReportPreview::btn_prevClick() { showPage(page_ - 1); }
+void ReportPreview::btn_nextClick() { showPage(page_ + 1); }
+void ReportPreview::btn_lastClick() { showPage(pageCount() - 1); }
+
+void ReportPreview::printTo(QPrinter& printer) {
+    QPainter painter;
+    if (!painter.begin(&printer)) throw AppError(QStringLiteral("Не удалось начать печать."));
+    // The dialog's page range counts from one; 0 means every page.
+    const int first = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
+    const int last = printer.toPage() > 0 ? std::min(printer.toPage(), pageCount()) : pageCount();
+    const double pixelsPerMm = printer.resolution() / 25.4;
+    for (int i = first; i < last; ++i) {
+        if (i > first) printer.newPage();
+        paintPage(painter, report_.pages[size_t(i)], pixelsPerMm);
+    }
+    painter.end();
+}
+
+void ReportPreview::btn_printClick() {
+    if (pageCount() == 0) return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(report_.title);
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(QPageSize(report_.pages.front().size, QPageSize::Millimeter),
+                                      QPageLayout::Portrait, QMarginsF()));
+    printer.setFromTo(1, pageCount());
+    if (!choosePrinter_(printer, this)) return;
+    try {
+        printTo(printer);
+    } catch (const AppError& e) {
+        prompts().error(this, e.message());
+    }
+}
+
+void ReportPreview::btn_pdfClick() {
+    const QString path = prompts().saveFile(this, QStringLiteral("Сохранить отчёт в PDF"),
+                                            QStringLiteral("Документы PDF (*.pdf)"),
+                                            QStringLiteral("pdf"));
+    if (path.isEmpty()) return;
+    try {
+        writePdf(report_, path);
+    } catch (const AppError& e) {
+        prompts().error(this, e.message());
+    }
+}
+
+}  // namespace report

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "reports/engine/report_render.h"
+
+class QComboBox;
+class QLabel;
+class QPrinter;
+class QPushButton;
+class QScrollArea;
+
+namespace report {
+
+class PageView;
+
+// The finished report on screen, one page at a time, with zoom, page navigation,
+// printing and saving as PDF. It paints the very pages the printer and the PDF get.
+class ReportPreview : public QWidget {
+    Q_OBJECT
+
+public:
+    // Asks the user for a printer and its settings; false when cancelled.
+    using PrinterChooser = std::function<bool(QPrinter& printer, QWidget* parent)>;
+
+    explicit ReportPreview(RenderedReport report, QWidget* parent = nullptr);
+
+    int currentPage() const { return page_; }
+    int pageCount() const { return int(report_.pages.size()); }
+    void showPage(int index);
+    // 1.0 is the paper's own size on the screen.
+    double zoom() const;
+    void setZoom(double zoom);
+    // For tests and for the program: the print dialog to use (Qt's by default).
+    void setPrinterChooser(PrinterChooser chooser) { choosePrinter_ = std::move(chooser); }
+    void printTo(QPrinter& printer);
+
+    void btn_firstClick();
+    void btn_prevClick();
+    void btn_nextClick();
+    void btn_lastClick();
+    void btn_printClick();
+    void btn_pdfClick();
+
+private:
+    QPushButton* addButton(const QString& name, const QString& caption, const QString& hint);
+    void updateControls();
+
+    RenderedReport report_;
+    int page_ = 0;
+    PrinterChooser choosePrinter_;
+    PageView* view_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QLabel* label_page_ = nullptr;
+    QComboBox* cb_zoom_ = nullptr;
+    QPushButton* btn_first_ = nullptr;
+    QPushButton* btn_prev_ = nullptr;
+    QPushButton* btn_next_ = nullptr;
+    QPushButton* btn_last_ = nullptr;
+    QWidget* toolbar_ = nullptr;
+};
+
+}  // namespace report

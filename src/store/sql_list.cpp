@@ -1,0 +1,181 @@
+#include "store/sql_list.h"
+
+#include <QTimer>
+#include <limits>
+#include <sqlite3.h>
+
+#include "store/app_error.h"
+#include "store/database.h"
+
+SqlList::SqlList(Database& db, const QString& name, const QString& queryText, QObject* parent)
+    : QObject(parent), m_db(db), m_query(queryText), m_rowStart{0} {
+    setObjectName(name);
+    m_db.attach(this);
+}
+
+SqlList::~SqlList() {
+    finalize();
+    m_db.detach(this);
+}
+
+void SqlList::setQueryText(const QString& sql, const QStringList& parameters) {
+    close();
+    m_query = sql;
+    m_parameters = parameters;
+}
+
+void SqlList::open() {
+    if (m_open) return;
+    sqlite3* db = m_db.handle();
+    const QByteArray sql = m_query.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        const QString message = sqliteError(db);
+        sqlite3_finalize(stmt);
+        throw AppError(message);
+    }
+    for (int i = 0; i < m_parameters.size(); ++i) {
+        const QByteArray p = m_parameters[i].toUtf8();
+        sqlite3_bind_text(stmt, i + 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+    }
+    Q_EMIT aboutToChange();
+    m_stmt = stmt;
+    m_columns.clear();
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+        m_columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
+    m_open = true;
+    try {
+        readRows(kFirstChunk);
+    } catch (const AppError&) {
+        close();
+        Q_EMIT changed();
+        throw;
+    }
+    m_current = isEmpty() ? -1 : 0;
+    Q_EMIT changed();
+    Q_EMIT currentRowChanged(m_current);
+    scheduleFetch();
+}
+
+void SqlList::close() {
+    if (!m_open) return;
+    Q_EMIT aboutToChange();
+    finalize();
+    m_open = false;
+    m_columns.clear();
+    m_text = QByteArray();
+    m_cellEnd = {};
+    m_rowStart = {0};
+    m_current = -1;
+    Q_EMIT changed();
+    Q_EMIT currentRowChanged(-1);
+}
+
+void SqlList::finalize() {
+    sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+}
+
+void SqlList::fetchMore(int rows) {
+    const int first = rowCount();
+    readRows(rows);
+    if (rowCount() > first) Q_EMIT rowsAppended(first, rowCount() - 1);
+}
+
+void SqlList::readRows(int rows) {
+    if (!m_stmt) return;
+    const int columns = columnCount();
+    int rc = SQLITE_ROW;
+    for (int n = 0; n < rows; ++n) {
+        rc = sqlite3_step(m_stmt);
+        if (rc != SQLITE_ROW) break;
+        for (int c = 0; c < columns; ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c));
+            const int size = sqlite3_column_bytes(m_stmt, c);
+            if (qint64(m_text.size()) + size > std::numeric_limits<quint32>::max())
+                throw AppError(tr("Список %1 слишком велик для показа").arg(objectName()));
+            if (text) m_text.append(text, size);
+            m_cellEnd.push_back(quint32(m_text.size()));
+        }
+        m_rowStart.push_back(quint32(m_cellEnd.size()));
+    }
+    if (rc != SQLITE_ROW) {
+        const bool failed = rc != SQLITE_DONE;
+        const QString message = failed ? sqliteError(sqlite3_db_handle(m_stmt)) : QString();
+        finalize();
+        if (failed) throw AppError(message);
+    }
+}
+
+void SqlList::fetchAll() {
+    while (m_stmt) fetchMore(kChunk);
+}
+
+void SqlList::scheduleFetch() {
+    if (!m_stmt || m_fetchScheduled) return;
+    m_fetchScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fetchScheduled = false;
+        try {
+            fetchMore(kChunk);
+        } catch (const AppError&) {
+            // The rows read so far stay; the list is simply shorter.
+        }
+        scheduleFetch();
+    });
+}
+
+int SqlList::columnIndex(QStringView name) const {
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (QStringView(m_columns[c]).compare(name, Qt::CaseInsensitive) == 0) return c;
+    return -1;
+}
+
+QByteArrayView SqlList::utf8(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
+    const size_t cell = m_rowStart[row] + column;
+    const quint32 begin = cell == 0 ? 0 : m_cellEnd[cell - 1];
+    return QByteArrayView(m_text.constData() + begin, m_cellEnd[cell] - begin);
+}
+
+QString SqlList::value(int row, int column) const {
+    return QString::fromUtf8(utf8(row, column));
+}
+
+QString SqlList::value(int row, QStringView field) const {
+    return value(row, columnIndex(field));
+}
+
+void SqlList::setCurrentRow(int row) {
+    if (row < 0 || row >= rowCount() || row == m_current) return;
+    m_current = row;
+    Q_EMIT currentRowChanged(row);
+}
+
+QString SqlList::field(QStringView name) const { return value(m_current, name); }
+
+std::optional<qint64> SqlList::currentId() const {
+    bool ok = false;
+    const qint64 id = field(u"_id").toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+int SqlList::findPrefix(QStringView field, const QString& prefix) {
+    const int column = columnIndex(field);
+    if (column < 0) return -1;
+    const QByteArray wanted = prefix.toUtf8();
+    for (int row = 0;; ++row) {
+        if (row == rowCount()) {
+            if (atEnd()) return -1;
+            fetchMore(kChunk);
+            if (row == rowCount()) return -1;
+        }
+        if (utf8(row, column).startsWith(wanted)) return row;
+    }
+}
+
+qint64 requireId(const SqlList& list, const QString& whenMissing) {
+    const std::optional<qint64> id = list.currentId();
+    if (!id) throw AppError(whenMissing);
+    return *id;
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+class Database;
+struct sqlite3_stmt;
+
+// A list: a query shown in a grid. It has a query text (with its bound text
+// parameters), an open or closed state, the rows read so far and a current row.
+//
+// Rows are read in chunks: opening reads the first screen at once and the rest
+// follows from the event loop a chunk at a time (or at once when someone needs
+// it, e.g. a search). All cell texts of all rows live in one UTF-8 buffer with
+// an offset table, so a million rows are two allocations, not millions.
+class SqlList : public QObject {
+    Q_OBJECT
+public:
+    SqlList(Database& db, const QString& name, const QString& queryText,
+            QObject* parent = nullptr);
+    ~SqlList() override;
+
+    const QString& queryText() const { return m_query; }
+    const QStringList& parameters() const { return m_parameters; }
+    // A new query; an open list is closed first.
+    void setQueryText(const QString& sql, const QStringList& parameters = {});
+
+    void open();  // no change when open; on failure it stays closed and throws AppError
+    void close();
+    bool isOpen() const { return m_open; }
+
+    int rowCount() const { return int(m_rowStart.size()) - 1; }
+    bool isEmpty() const { return rowCount() == 0; }
+    bool atEnd() const { return m_stmt == nullptr; }
+    void fetchMore(int rows);
+    void fetchAll();
+
+    int columnCount() const { return int(m_columns.size()); }
+    QString columnName(int column) const { return m_columns.value(column); }
+    int columnIndex(QStringView name) const;  // case-insensitive, as SQLite; -1 when absent
+
+    QString value(int row, int column) const;
+    QString value(int row, QStringView field) const;
+    QByteArrayView utf8(int row, int column) const;
+
+    int currentRow() const { return m_current; }  // -1 when the list holds no row
+    void setCurrentRow(int row);
+    QString field(QStringView name) const;  // of the current row; empty without one
+    std::optional<qint64> currentId() const;
+
+    // First row, in the list's order, whose field begins with prefix
+    // (case-sensitive); reads further rows as needed. -1 when none.
+    int findPrefix(QStringView field, const QString& prefix);
+
+    static constexpr int kFirstChunk = 1000;
+    static constexpr int kChunk = 20000;
+
+Q_SIGNALS:
+    void aboutToChange();  // before a reset: opened or closed
+    void changed();
+    void rowsAppended(int first, int last);
+    void currentRowChanged(int row);
+
+private:
+    void readRows(int rows);
+    void scheduleFetch();
+    void finalize();
+
+    Database& m_db;
+    QString m_query;
+    QStringList m_parameters;
+    bool m_open = false;
+    bool m_fetchScheduled = false;
+    sqlite3_stmt* m_stmt = nullptr;
+    QStringList m_columns;
+    QByteArray m_text;
+    std::vector<quint32> m_cellEnd;   // end offset of every cell, row by row
+    std::vector<quint32> m_rowStart;  // index into m_cellEnd where each row starts; one extra
+    int m_current = -1;
+};
+
+// The _id of the list's current row, for writing into a statement's fixed text.
+// Without a current row the action cannot go on: throws AppError(whenMissing).
+qint64 requireId(const SqlList& list, const QString& whenMissing);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <utility>
+
+#include "ui/prompts.h"
+
+class QWidget;
+
+// Runs one user action. A failure ends the action at the failing step and shows
+// its message in the error box; the window stays usable. Returns false then.
+template <class Body>
+bool runAction(QWidget* window, Body&& body) {
+    try {
+        std::forward<Body>(body)();
+        return true;
+    } catch (const std::exception& e) {
+        prompts().error(window, QString::fromUtf8(e.what()));
+    } catch (...) {
+        prompts().error(window, QStringLiteral("Непредвиденная ошибка"));
+    }
+    return false;
+}

@@ -1,0 +1,246 @@
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include "store/app_error.h"
+#include "store/database.h"
+#include "store/filter_choice.h"
+#include "store/ini_file.h"
+#include "store/sql_list.h"
+#include "store/type_ahead.h"
+
+class StoreTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString dbPath() const { return dir.filePath("zelmo.db"); }
+
+    QStringList column(SqlList& list, const QString& field) {
+        list.fetchAll();
+        QStringList out;
+        for (int r = 0; r < list.rowCount(); ++r) out << list.value(r, field);
+        return out;
+    }
+
+private Q_SLOTS:
+    void init() { QFile::remove(dbPath()); }
+
+    void newFileGetsEverySeventable() {
+        Database db;
+        db.setFileName(dbPath());
+        for (const char* table : {"tfirms", "tgroups", "tcomponents", "tprojects", "tobjects",
+                                  "tpro_complects", "tmy_complects"}) {
+            SqlList list(db, "l", QString("select * from ") + table);
+            list.open();
+            QVERIFY2(list.isEmpty(), table);
+        }
+        SqlList my(db, "my", "select * from tmy_complects");
+        my.open();
+        QCOMPARE(my.columnCount(), 15);
+        QCOMPARE(my.columnName(14), QString("fvaluta"));
+    }
+
+    void existingTableIsNotAltered() {
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "raw");
+            raw.setDatabaseName(dbPath());
+            QVERIFY(raw.open());
+            QSqlQuery(raw).exec("create table tfirms (_id integer primary key, fdescr varchar(180))");
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase("raw");
+        Database db;
+        db.setFileName(dbPath());
+        SqlList firms(db, "firms", "select * from tfirms");
+        firms.open();
+        QCOMPARE(firms.columnCount(), 2);
+        try {
+            db.exec("update tfirms set fnumcols=? where _id=1", {"1,2,3"});
+            QFAIL("a missing column must fail");
+        } catch (const AppError& e) {
+            QVERIFY(e.message().contains("fnumcols"));
+        }
+    }
+
+    void textsAreBoundExactly() {
+        Database db;
+        db.setFileName(dbPath());
+        const QString name = "O'Brien \"Щит\"; drop table tfirms; --";
+        db.exec("insert into tfirms (fdescr) values (?)", {name});
+        db.commit();
+        SqlList firms(db, "firms", "select * from tfirms where fdescr=?");
+        firms.setQueryText("select * from tfirms where fdescr=?", {name});
+        firms.open();
+        QCOMPARE(firms.rowCount(), 1);
+        QCOMPARE(firms.field(u"fdescr"), name);
+    }
+
+    void openingAnOpenListChangesNothing() {
+        Database db;
+        db.setFileName(dbPath());
+        db.exec("insert into tgroups (fdescr) values ('a'), ('b')");
+        SqlList groups(db, "groups", "select * from tgroups");
+        groups.open();
+        groups.setCurrentRow(1);
+        db.exec("insert into tgroups (fdescr) values ('c')");
+        groups.open();
+        QCOMPARE(groups.currentRow(), 1);
+        QCOMPARE(groups.rowCount(), 2);
+    }
+
+    void commitClosesEveryList() {
+        Database db;
+        db.setFileName(dbPath());
+        SqlList a(db, "a", "select * from tfirms"), b(db, "b", "select * from tgroups");
+        a.open();
+        b.open();
+        db.exec("insert into tfirms (fdescr) values ('x')");
+        db.commit();
+        QVERIFY(!a.isOpen());
+        QVERIFY(!b.isOpen());
+        a.open();
+        QCOMPARE(a.rowCount(), 1);
+        QCOMPARE(a.currentRow(), 0);
+    }
+
+    void failedUnitLeavesDatabaseAsBefore() {
+        Database db;
+        db.setFileName(dbPath());
+        db.exec("insert into tfirms (fdescr) values ('kept')");
+        db.commit();
+        SqlList firms(db, "firms", "select * from tfirms");
+        firms.open();
+        QVERIFY_THROWS_EXCEPTION(AppError, db.transact([&] {
+            db.exec("insert into tfirms (fdescr) values ('lost')");
+            db.exec("delete from tfirms where fdescr='kept'");
+            db.exec("insert into nosuchtable values (1)");
+        }));
+        // The lists that were open are read again and show the old state.
+        QVERIFY(firms.isOpen());
+        QCOMPARE(column(firms, "fdescr"), QStringList{"kept"});
+        // Nothing of the failed unit waits for the next commit.
+        db.exec("insert into tgroups (fdescr) values ('g')");
+        db.commit();
+        firms.open();
+        QCOMPARE(column(firms, "fdescr"), QStringList{"kept"});
+    }
+
+    void readsInChunksAndSearchesPastThem() {
+        Database db;
+        db.setFileName(dbPath());
+        db.exec("with recursive n(i) as (select 1 union all select i+1 from n where i<5000) "
+                "insert into tgroups (fdescr) select 'g' || i from n");
+        db.exec("insert into tgroups (fdescr) values ('последняя')");
+        SqlList groups(db, "groups", "select * from tgroups");
+        groups.open();
+        QCOMPARE(groups.rowCount(), SqlList::kFirstChunk);
+        QVERIFY(!groups.atEnd());
+        QCOMPARE(groups.findPrefix(u"fdescr", "после"), 5000);
+        QCOMPARE(groups.findPrefix(u"FDESCR", "g4999"), 4998);
+        QCOMPARE(groups.findPrefix(u"fdescr", "нет"), -1);
+        QVERIFY(groups.atEnd());
+        QCOMPARE(groups.rowCount(), 5001);
+    }
+
+    void requireIdNamesWhatIsMissing() {
+        Database db;
+        db.setFileName(dbPath());
+        SqlList projects(db, "p", "select * from tprojects");
+        projects.open();
+        try {
+            requireId(projects, "Не выбран проект");
+            QFAIL("no current row");
+        } catch (const AppError& e) {
+            QCOMPARE(e.message(), QString("Не выбран проект"));
+        }
+    }
+
+    void typeAhead_data() {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("current");
+        // Rows: Альфа, Альтаир, Бета, O'Neil, Гамма-лучи
+        QTest::newRow("two letters") << QStringList{"А", "л"} << "Ал" << "Альфа";
+        QTest::newRow("third narrows") << QStringList{"А", "л", "ь", "т"} << "Альт" << "Альтаир";
+        QTest::newRow("no match keeps row")
+            << QStringList{"Б", "е", "x"} << "Беx" << "Бета";
+        QTest::newRow("backspace restarts") << QStringList{"Б", "\b", "А"} << "А" << "Альфа";
+        QTest::newRow("escape empties") << QStringList{"Б", "\x1b"} << "" << "Бета";
+        QTest::newRow("enter does nothing") << QStringList{"Б", "\r"} << "Б" << "Бета";
+        QTest::newRow("case-sensitive") << QStringList{"б"} << "б" << "Альфа";
+        QTest::newRow("apostrophe") << QStringList{"O", "'"} << "O'" << "O'Neil";
+        QTest::newRow("six cyrillic letters keep five")
+            << QStringList{"Г", "а", "м", "м", "а", "-"} << "Гамма" << "Гамма-лучи";
+        QTest::newRow("ascii after cyrillic until 10 bytes")
+            << QStringList{"Г", "а", "м", "м", "x", "y", "z"} << "Гаммxy" << "Гамма-лучи";
+    }
+
+    void typeAhead() {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, search);
+        QFETCH(QString, current);
+        Database db;
+        db.setFileName(dbPath());
+        for (const char* name : {"Альфа", "Альтаир", "Бета", "O'Neil", "Гамма-лучи"})
+            db.exec("insert into tfirms (fdescr) values (?)", {QString::fromUtf8(name)});
+        SqlList firms(db, "firms", "select * from tfirms");
+        firms.open();
+        QString text;
+        for (const QString& k : keys) ::typeAhead(text, k, firms);
+        QCOMPARE(text, search);
+        QCOMPARE(firms.field(u"fdescr"), current);
+    }
+
+    void filterChoice_data() {
+        QTest::addColumn<bool>("b0");
+        QTest::addColumn<bool>("b1");
+        QTest::addColumn<bool>("b2");
+        QTest::addColumn<int>("choice");
+        const auto add = [](const char* n, bool a, bool b, bool c, FilterChoice f) {
+            QTest::newRow(n) << a << b << c << int(f);
+        };
+        add("nothing", false, false, false, FilterChoice::Nothing);
+        add("current alone", true, false, false, FilterChoice::All);
+        add("first key", false, true, false, FilterChoice::FirstKey);
+        add("current and first", true, true, false, FilterChoice::FirstKey);
+        add("both keys", false, true, true, FilterChoice::BothKeys);
+        add("all three", true, true, true, FilterChoice::BothKeys);
+        add("second key", false, false, true, FilterChoice::SecondKey);
+        add("current and second", true, false, true, FilterChoice::SecondKey);
+    }
+
+    void filterChoice() {
+        QFETCH(bool, b0);
+        QFETCH(bool, b1);
+        QFETCH(bool, b2);
+        QFETCH(int, choice);
+        QCOMPARE(int(chooseFilter(b0, b1, b2)), choice);
+    }
+
+    void iniFileKeepsOtherLines() {
+        const QString path = dir.filePath("t.ini");
+        QFile::remove(path);
+        IniFile ini(path);
+        QCOMPARE(ini.read("forms", "kurs", "10"), QString("10"));
+        ini.write("forms", "kurs", "1");
+        QCOMPARE(ini.read("forms", "kurs", "10"), QString("1"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Append));
+        f.write("[other]\nkurs=7\n; note\n");
+        f.close();
+        ini.write("forms", "form1_top", "200");
+        ini.write("other", "x", "y");
+        ini.write("forms", "kurs", "0");
+        QCOMPARE(ini.read("forms", "kurs", "?"), QString("0"));
+        QCOMPARE(ini.read("forms", "form1_top", "?"), QString("200"));
+        QCOMPARE(ini.read("other", "kurs", "?"), QString("7"));
+        QCOMPARE(ini.read("other", "x", "?"), QString("y"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("; note"));
+    }
+};
+
+QTEST_GUILESS_MAIN(StoreTest)
+#include "tst_store.moc"
