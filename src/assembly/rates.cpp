@@ -6,7 +6,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrlQuery>
@@ -14,6 +13,7 @@
 #include <memory>
 
 #include "store/app_error.h"
+#include "store/ini_file.h"
 #include "store/textnum.h"
 
 namespace {
@@ -92,9 +92,9 @@ void requirePositive(const QString& rate, const QString& currencyName) {
                            .arg(currencyName, rate));
 }
 
-int positiveOr(const QVariant& value, int fallback) {
+int positiveOr(const QString& text, int fallback) {
     bool ok = false;
-    const int number = value.toString().trimmed().toInt(&ok);
+    const int number = text.trimmed().toInt(&ok);
     return ok && number > 0 ? number : fallback;
 }
 
@@ -152,10 +152,12 @@ QByteArray checkedBody(QNetworkReply& reply, bool timedOut, int timeoutMs) {
 RatesConfig defaultRatesConfig() { return {kDefaultUrl, kDefaultTimeoutMs}; }
 
 RatesConfig readRatesConfig(const QString& iniPath) {
-    const QSettings ini(iniPath, QSettings::IniFormat);
-    const QString url = ini.value(QStringLiteral("rates/url")).toString().trimmed();
-    return {url.isEmpty() ? kDefaultUrl : url,
-            positiveOr(ini.value(QStringLiteral("rates/timeout_ms")), kDefaultTimeoutMs)};
+    const IniFile ini(iniPath);
+    const QString section = QStringLiteral("rates");
+    const QString url = ini.read(section, QStringLiteral("url"), QString()).trimmed();
+    return {
+        url.isEmpty() ? kDefaultUrl : url,
+        positiveOr(ini.read(section, QStringLiteral("timeout_ms"), QString()), kDefaultTimeoutMs)};
 }
 
 QUrl ratesRequestUrl(const RatesConfig& config, QDate date) {

@@ -162,6 +162,9 @@ void TestRates::settings_data() {
                                         "url=http://rates.local/XML_daily.asp\n"
                                         "timeout_ms=1500\n")
                                  << "http://rates.local/XML_daily.asp" << 1500;
+    QTest::newRow("names in any case, comma in the url")
+        << QByteArray("[RATES]\nURL = http://rates.local/daily?a=1,2\nTimeout_ms = 700\n")
+        << "http://rates.local/daily?a=1,2" << 700;
     QTest::newRow("empty url, bad time-out")
         << QByteArray("[rates]\nurl=\ntimeout_ms=abc\n") << defaultUrl << 8000;
     QTest::newRow("time-out zero") << QByteArray("[rates]\ntimeout_ms=0\n") << defaultUrl << 8000;
