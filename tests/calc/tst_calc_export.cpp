@@ -14,6 +14,7 @@
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
@@ -25,11 +26,13 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>
 
+#include <sys/prctl.h>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -60,8 +63,8 @@ QList<qint64> processesWithHome(const QString& home) {
 }
 
 // Waits for the processes to end, and kills the ones that do not.
-void reap(const QList<qint64>& pids) {
-    QDeadlineTimer deadline(30000);
+void reap(const QList<qint64>& pids, int waitMs) {
+    QDeadlineTimer deadline(waitMs);
     const auto alive = [&] {
         return std::any_of(pids.begin(), pids.end(), [](qint64 pid) {
             return QFile::exists(QStringLiteral("/proc/%1/environ").arg(pid));
@@ -79,20 +82,23 @@ void terminateOffice(const Reference<uno::XComponentContext>& context) {
     }
 }
 
-// A headless office of the test's own, reached through a named pipe.
+// A headless office of the test's own, reached through a named pipe. soffice.bin is
+// started directly, not through its launcher, so that it dies with the test whatever
+// happens to the test.
 class Office {
   public:
     void start() {
         QVERIFY(profile_.isValid());
         const QString pipe =
             QStringLiteral("zelmo_test_%1").arg(QCoreApplication::applicationPid());
-        process_.setProgram(kProgramDir + "/soffice");
+        process_.setProgram(kProgramDir + "/soffice.bin");
         process_.setArguments(
             {"--headless", "--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck",
              "-env:UserInstallation=" + QUrl::fromLocalFile(profile_.path()).toString(),
              "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"});
-        process_.start();
-        QVERIFY2(process_.waitForStarted(), qPrintable(process_.errorString()));
+        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        launch();
 
         // Connecting over a pipe needs the office's own bootstrap file.
         rtl::Bootstrap::set(rtl::OUString("URE_BOOTSTRAP"),
@@ -105,9 +111,12 @@ class Office {
             try {
                 context_.set(resolver->resolve(url), UNO_QUERY_THROW);
             } catch (const connection::NoConnectException&) {
-                QVERIFY2(!deadline.hasExpired() && process_.state() == QProcess::Running,
-                         "LibreOffice did not start");
-                QThread::msleep(200);
+                QVERIFY2(!deadline.hasExpired(), "LibreOffice did not answer");
+                // A new profile makes the office ask to be started again.
+                if (process_.state() == QProcess::NotRunning || process_.waitForFinished(200)) {
+                    QCOMPARE(process_.exitCode(), kRestartRequested);
+                    launch();
+                }
             }
         }
     }
@@ -117,13 +126,6 @@ class Office {
         context_.clear();
         if (process_.state() == QProcess::NotRunning) return;
         if (process_.waitForFinished(60000)) return;
-        // soffice.bin runs as a child of the launcher we started.
-        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(process_.processId()));
-        if (children.open(QIODevice::ReadOnly)) {
-            for (const QByteArray& pid : children.readAll().split(' ')) {
-                if (pid.toLongLong() > 0) ::kill(pid_t(pid.toLongLong()), SIGKILL);
-            }
-        }
         process_.kill();
         process_.waitForFinished();
     }
@@ -131,9 +133,33 @@ class Office {
     const Reference<uno::XComponentContext>& context() const { return context_; }
 
   private:
+    static constexpr int kRestartRequested = 81;
+
+    void launch() {
+        process_.start();
+        QVERIFY2(process_.waitForStarted(), qPrintable(process_.errorString()));
+    }
+
     QTemporaryDir profile_;
     QProcess process_;
     Reference<uno::XComponentContext> context_;
+};
+
+// The offices that cppu::bootstrap starts for a HOME of a test: ended however the test ends.
+class BootstrappedOffices {
+  public:
+    explicit BootstrappedOffices(QString home) : home_(std::move(home)) {}
+    ~BootstrappedOffices() {
+        const QList<qint64> left = processesWithHome(home_);
+        for (qint64 pid : left) ::kill(pid_t(pid), SIGTERM);
+        reap(left, 10000);
+    }
+    // After the office was asked to terminate.
+    void waitForExit() const { reap(processesWithHome(home_), 30000); }
+    bool anyRunning() const { return !processesWithHome(home_).isEmpty(); }
+
+  private:
+    QString home_;
 };
 
 Reference<sheet::XSpreadsheet> firstSheet(const Reference<lang::XComponent>& document) {
@@ -276,11 +302,13 @@ class TestCalcExport : public QObject {
         QCOMPARE(valueAt(sheet, "E4"), 1.5);
         QCOMPARE(formulaAt(sheet, "F3"), QStringLiteral("=PRODUCT(C3;D3;E3)"));
         QCOMPARE(valueAt(sheet, "F3"), 250.25);
+        QCOMPARE(valueAt(sheet, "D4"), 333.33);
+        QCOMPARE(valueAt(sheet, "F4"), 1499.985);
         QCOMPARE(formulaAt(sheet, "F5"), QStringLiteral("=SUM(F3:F4)"));
-        QCOMPARE(valueAt(sheet, "F5"), 4750.25);
+        QCOMPARE(valueAt(sheet, "F5"), 1750.235);
         QCOMPARE(valueAt(sheet, "G5"), 1.0);
         QCOMPARE(formulaAt(sheet, "H5"), QStringLiteral("=PRODUCT(F5;G5)"));
-        QCOMPARE(valueAt(sheet, "H5"), 4750.25);
+        QCOMPARE(valueAt(sheet, "H5"), 1750.235);
         for (const char* cell : {"F5", "G5", "H5", "F8", "H11"})
             QCOMPARE(charProperty(sheet, cell, "CharWeight"), 150.0f);
 
@@ -332,24 +360,23 @@ class TestCalcExport : public QObject {
     // this test's own, and the headless plugin keeps it off any screen.
     void exportStartsAnOfficeAndLeavesTheDocumentOpen() {
         QTemporaryDir home;
+        const BootstrappedOffices offices(home.path());
         const QByteArray savedHome = qgetenv("HOME");
         qputenv("HOME", home.path().toUtf8());
         qputenv("SAL_USE_VCLPLUGIN", "svp");
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
         ReportProject project;
         project.fdescr = "Через bootstrap";
         project.fsumm = "12,5";
 
         QElapsedTimer clock;
         clock.start();
-        exportToCalc(sheetName(project), layoutProject(project));
-        qInfo("exportToCalc with a fresh office took %lld ms", clock.elapsed());
+        exportToCalc(sheetName(project), layoutProject(project), {}, {.hidden = true});
+        qInfo("exportToCalc with an office of its own took %lld ms", clock.elapsed());
+        QVERIFY(offices.anyRunning());
 
         // A second bootstrap reaches the same office through the same profile.
         const auto context = cppu::bootstrap();
-        qputenv("HOME", savedHome);
-        const QList<qint64> started = processesWithHome(home.path());
-        QVERIFY(!started.isEmpty());
-
         const Reference<container::XEnumeration> documents =
             frame::Desktop::create(context)->getComponents()->createEnumeration();
         QVERIFY(documents->hasMoreElements());
@@ -359,11 +386,11 @@ class TestCalcExport : public QObject {
         QCOMPARE(nameOf(sheet), QStringLiteral("Проект Через bootstrap"));
         QCOMPARE(textAt(sheet, "A1"), QStringLiteral("Наименование"));
         QCOMPARE(valueAt(sheet, "D10"), 12.5);
-        QVERIFY(!Reference<frame::XModel>(document, UNO_QUERY_THROW)->getURL().getLength());
+        QVERIFY(Reference<frame::XModel>(document, UNO_QUERY_THROW)->getURL().isEmpty());
 
         closeDocument(document);
         terminateOffice(context);
-        reap(started);
+        offices.waitForExit();
     }
 
   private:
