@@ -42,8 +42,7 @@ void DesignCanvas::setSelection(Selection selection) {
 
 double DesignCanvas::bandTopMm(int band) const {
     double top = layout_->page.marginTop;
-    for (int i = 0; i < band; ++i)
-        top += layout_->bands[size_t(i)].height;
+    for (int i = 0; i < band; ++i) top += layout_->bands[size_t(i)].height;
     return top;
 }
 
@@ -54,8 +53,8 @@ QRectF DesignCanvas::toPixels(const QRectF& mm) const {
 
 QRectF DesignCanvas::bandRect(int band) const {
     const double height = layout_->bands[size_t(band)].height;
-    return toPixels(QRectF(layout_->page.marginLeft, bandTopMm(band),
-                           layout_->page.contentWidth(), height));
+    return toPixels(
+        QRectF(layout_->page.marginLeft, bandTopMm(band), layout_->page.contentWidth(), height));
 }
 
 QRectF DesignCanvas::itemRect(int band, int item) const {
@@ -106,10 +105,9 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::white);
     if (!layout_) return;
     painter.setPen(QPen(QColor(200, 200, 220), 1, Qt::DashLine));
-    painter.drawRect(toPixels(QRectF(layout_->page.marginLeft, layout_->page.marginTop,
-                                     layout_->page.contentWidth(),
-                                     layout_->page.height - layout_->page.marginTop -
-                                         layout_->page.marginBottom)));
+    painter.drawRect(toPixels(
+        QRectF(layout_->page.marginLeft, layout_->page.marginTop, layout_->page.contentWidth(),
+               layout_->page.height - layout_->page.marginTop - layout_->page.marginBottom)));
     for (int b = 0; b < int(layout_->bands.size()); ++b) {
         const Band& band = layout_->bands[size_t(b)];
         const QRectF r = bandRect(b);
@@ -131,16 +129,17 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor(30, 90, 220), 1, Qt::DashLine));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(normalizedItemRect(r));
-    painter.fillRect(QRectF(r.bottomRight() - QPointF(kHandle / 2, kHandle / 2),
-                            QSizeF(kHandle, kHandle)),
-                     QColor(30, 90, 220));
+    painter.fillRect(
+        QRectF(r.bottomRight() - QPointF(kHandle / 2, kHandle / 2), QSizeF(kHandle, kHandle)),
+        QColor(30, 90, 220));
 }
 
 Selection DesignCanvas::hit(QPointF pos, Drag& drag) const {
     drag = Drag::None;
     if (selection_.band >= 0 && selection_.item >= 0) {
         const QPointF corner = itemRect(selection_.band, selection_.item).bottomRight();
-        if (std::abs(pos.x() - corner.x()) <= kHandle && std::abs(pos.y() - corner.y()) <= kHandle) {
+        if (std::abs(pos.x() - corner.x()) <= kHandle &&
+            std::abs(pos.y() - corner.y()) <= kHandle) {
             drag = Drag::ResizeItem;
             return selection_;
         }
@@ -197,7 +196,8 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent* event) {
     } else {
         QRectF& g = band.items[size_t(selection_.item)].geometry;
         if (drag_ == Drag::MoveItem) {
-            g.moveTo(std::max(0.0, snap(g.x() + delta.x())), std::max(0.0, snap(g.y() + delta.y())));
+            g.moveTo(std::max(0.0, snap(g.x() + delta.x())),
+                     std::max(0.0, snap(g.y() + delta.y())));
         } else {
             g.setWidth(std::max(0.0, snap(g.width() + delta.x())));
             g.setHeight(std::max(0.0, snap(g.height() + delta.y())));
@@ -211,7 +211,7 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* event) {
     const Drag finished = drag_;
     drag_ = Drag::None;
     if (*layout_ == before_) return;
-    Q_EMIT dragFinished(before_, finished == Drag::MoveItem     ? QStringLiteral("Перемещение")
+    Q_EMIT dragFinished(before_, finished == Drag::MoveItem ? QStringLiteral("Перемещение")
                                  : finished == Drag::ResizeItem ? QStringLiteral("Размер")
                                                                 : QStringLiteral("Высота полосы"));
 }

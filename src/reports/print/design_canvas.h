@@ -19,7 +19,7 @@ struct Selection {
 class DesignCanvas : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr double kPixelsPerMm = 4.0;
     static constexpr double kGridMm = 0.5;
 
@@ -32,20 +32,20 @@ public:
     QRectF bandRect(int band) const;
     QRectF itemRect(int band, int item) const;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void selectionChanged(report::Selection selection);
     // A drag is under way: the template as it would be if the mouse were let go now.
     void dragged(const report::ReportTemplate& layout);
     // The drag is over; before is the template as it was when it began.
     void dragFinished(const report::ReportTemplate& before, const QString& what);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     enum class Drag { None, MoveItem, ResizeItem, ResizeBand };
 
     double bandTopMm(int band) const;

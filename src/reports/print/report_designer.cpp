@@ -33,11 +33,14 @@ namespace report {
 // One undoable step: the whole template before and after it. Templates are small, and
 // a snapshot cannot get out of step with the edit it undoes.
 class TemplateChange : public QUndoCommand {
-public:
+  public:
     TemplateChange(ReportDesigner* designer, ReportTemplate before, ReportTemplate after,
                    const QString& what, bool mergeable)
-        : QUndoCommand(what), designer_(designer), before_(std::move(before)),
-          after_(std::move(after)), mergeable_(mergeable) {}
+        : QUndoCommand(what),
+          designer_(designer),
+          before_(std::move(before)),
+          after_(std::move(after)),
+          mergeable_(mergeable) {}
 
     void undo() override { designer_->setLayoutState(before_); }
     void redo() override { designer_->setLayoutState(after_); }
@@ -50,7 +53,7 @@ public:
         return true;
     }
 
-private:
+  private:
     ReportDesigner* designer_;
     ReportTemplate before_;
     ReportTemplate after_;
@@ -88,11 +91,12 @@ QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text) {
 
 ReportDesigner::ReportDesigner(ReportTemplate layout, QString templatePath, Report report,
                                QWidget* parent)
-    : QMainWindow(parent), layout_(std::move(layout)), path_(std::move(templatePath)),
+    : QMainWindow(parent),
+      layout_(std::move(layout)),
+      path_(std::move(templatePath)),
       report_(std::move(report)) {
     setObjectName(QStringLiteral("ReportDesigner"));
-    setWindowTitle(
-        QStringLiteral("Редактор шаблона — %1[*]").arg(QFileInfo(path_).fileName()));
+    setWindowTitle(QStringLiteral("Редактор шаблона — %1[*]").arg(QFileInfo(path_).fileName()));
     resize(1280, 900);
 
     canvas_ = new DesignCanvas(this);
@@ -146,12 +150,9 @@ void ReportDesigner::buildActions() {
     QAction* act_redo = undo_.createRedoAction(this, QStringLiteral("Повторить"));
     act_redo->setObjectName(QStringLiteral("act_redo"));
     act_redo->setShortcut(QKeySequence::Redo);
-    auto* act_add_text =
-        namedAction(this, QStringLiteral("act_add_text"), QStringLiteral("Текст"));
-    auto* act_add_line =
-        namedAction(this, QStringLiteral("act_add_line"), QStringLiteral("Линия"));
-    auto* act_add_rect =
-        namedAction(this, QStringLiteral("act_add_rect"), QStringLiteral("Рамка"));
+    auto* act_add_text = namedAction(this, QStringLiteral("act_add_text"), QStringLiteral("Текст"));
+    auto* act_add_line = namedAction(this, QStringLiteral("act_add_line"), QStringLiteral("Линия"));
+    auto* act_add_rect = namedAction(this, QStringLiteral("act_add_rect"), QStringLiteral("Рамка"));
     auto* act_delete = namedAction(this, QStringLiteral("act_delete"), QStringLiteral("Удалить"),
                                    QKeySequence::Delete);
 
@@ -215,8 +216,9 @@ QWidget* ReportDesigner::buildProperties() {
     auto* groupForm = new QFormLayout(groupBox);
     e_group_ = new QLineEdit(groupBox);
     e_group_->setObjectName(QStringLiteral("e_group"));
-    e_group_->setToolTip(QStringLiteral("Строки с одинаковым значением, например [fobject], "
-                                        "образуют группу"));
+    e_group_->setToolTip(
+        QStringLiteral("Строки с одинаковым значением, например [fobject], "
+                       "образуют группу"));
     groupForm->addRow(QStringLiteral("Группировать по"), e_group_);
     column->addWidget(groupBox);
 
@@ -264,19 +266,18 @@ QWidget* ReportDesigner::buildProperties() {
     textForm->addRow(styles);
     cb_align_ = new QComboBox(textPanel_);
     cb_align_->setObjectName(QStringLiteral("cb_align"));
-    cb_align_->addItems({QStringLiteral("Слева"), QStringLiteral("По центру"),
-                         QStringLiteral("Справа")});
+    cb_align_->addItems(
+        {QStringLiteral("Слева"), QStringLiteral("По центру"), QStringLiteral("Справа")});
     textForm->addRow(QStringLiteral("По горизонтали"), cb_align_);
     cb_valign_ = new QComboBox(textPanel_);
     cb_valign_->setObjectName(QStringLiteral("cb_valign"));
-    cb_valign_->addItems({QStringLiteral("Сверху"), QStringLiteral("По центру"),
-                          QStringLiteral("Снизу")});
+    cb_valign_->addItems(
+        {QStringLiteral("Сверху"), QStringLiteral("По центру"), QStringLiteral("Снизу")});
     textForm->addRow(QStringLiteral("По вертикали"), cb_valign_);
     auto* borders = new QHBoxLayout;
-    const QString borderNames[] = {QStringLiteral("chk_border_left"),
-                                   QStringLiteral("chk_border_top"),
-                                   QStringLiteral("chk_border_right"),
-                                   QStringLiteral("chk_border_bottom")};
+    const QString borderNames[] = {
+        QStringLiteral("chk_border_left"), QStringLiteral("chk_border_top"),
+        QStringLiteral("chk_border_right"), QStringLiteral("chk_border_bottom")};
     const QString borderCaptions[] = {QStringLiteral("слева"), QStringLiteral("сверху"),
                                       QStringLiteral("справа"), QStringLiteral("снизу")};
     for (int i = 0; i < 4; ++i) {
@@ -374,8 +375,7 @@ void ReportDesigner::setLayoutState(const ReportTemplate& layout) {
     showProperties();
 }
 
-void ReportDesigner::change(const QString& what,
-                            const std::function<void(ReportTemplate&)>& edit) {
+void ReportDesigner::change(const QString& what, const std::function<void(ReportTemplate&)>& edit) {
     ReportTemplate next = layout_;
     edit(next);
     if (next == layout_) return;
@@ -401,8 +401,7 @@ void ReportDesigner::showProperties() {
     const QList<QWidget*> inputs = findChildren<QWidget*>();
     std::vector<QSignalBlocker> blockers;
     blockers.reserve(size_t(inputs.size()));
-    for (QWidget* input : inputs)
-        blockers.emplace_back(input);
+    for (QWidget* input : inputs) blockers.emplace_back(input);
 
     const Selection s = selection();
     const ReportItem* item = selectedItem();
@@ -446,14 +445,15 @@ void ReportDesigner::addBand(BandKind kind) {
     if (layout_.band(kind)) return;
     change(QStringLiteral("Новая полоса"), [&](ReportTemplate& t) { t.addBand(kind); });
     const auto& bands = layout_.bands;
-    const auto it = std::find_if(bands.begin(), bands.end(),
-                                 [kind](const Band& b) { return b.kind == kind; });
+    const auto it =
+        std::find_if(bands.begin(), bands.end(), [kind](const Band& b) { return b.kind == kind; });
     select({int(it - bands.begin()), -1});
 }
 
 void ReportDesigner::addItem(ItemKind kind) {
     int band = selection().band;
-    if (band < 0 && layout_.band(BandKind::Data)) band = int(layout_.band(BandKind::Data) - &layout_.bands[0]);
+    if (band < 0 && layout_.band(BandKind::Data))
+        band = int(layout_.band(BandKind::Data) - &layout_.bands[0]);
     if (band < 0 && !layout_.bands.empty()) band = 0;
     if (band < 0) {
         prompts().message(this, QStringLiteral("Редактор шаблона"),
@@ -511,7 +511,8 @@ void ReportDesigner::act_previewClick() {
     static const TableDataSet noRows(kitLineFields(), {});
     const DataSet& data = report_.data ? *report_.data : noRows;
     auto* preview = new ReportPreview(
-        render(layout_, data, report_.variables, {report_.title, QDate::currentDate()}), this);
+        report::render(layout_, data, report_.variables, {report_.title, QDate::currentDate()}),
+        this);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->show();
 }

@@ -26,7 +26,7 @@ namespace report {
 class ReportDesigner : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     struct Report {
         QString title;
         std::shared_ptr<const DataSet> data;
@@ -54,10 +54,10 @@ public:
     void act_deleteClick();
     void addBand(BandKind kind);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     friend class TemplateChange;
 
     void buildActions();

@@ -19,7 +19,7 @@ namespace report {
 
 // One page on a grey desk, at the preview's zoom.
 class PageView : public QWidget {
-public:
+  public:
     explicit PageView(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("page_view"));
     }
@@ -34,7 +34,7 @@ public:
         updateSize();
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), palette().dark());
@@ -47,7 +47,7 @@ protected:
         paintPage(painter, *page_, pixelsPerMm());
     }
 
-private:
+  private:
     static constexpr int kDesk = 12;
 
     double pixelsPerMm() const { return zoom_ * logicalDpiX() / 25.4; }
@@ -206,9 +206,9 @@ void ReportPreview::btn_printClick() {
 }
 
 void ReportPreview::btn_pdfClick() {
-    const QString path = prompts().saveFile(this, QStringLiteral("Сохранить отчёт в PDF"),
-                                            QStringLiteral("Документы PDF (*.pdf)"),
-                                            QStringLiteral("pdf"));
+    const QString path =
+        prompts().saveFile(this, QStringLiteral("Сохранить отчёт в PDF"),
+                           QStringLiteral("Документы PDF (*.pdf)"), QStringLiteral("pdf"));
     if (path.isEmpty()) return;
     try {
         writePdf(report_, path);

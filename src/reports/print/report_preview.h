@@ -20,7 +20,7 @@ class PageView;
 class ReportPreview : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // Asks the user for a printer and its settings; false when cancelled.
     using PrinterChooser = std::function<bool(QPrinter& printer, QWidget* parent)>;
 
@@ -43,7 +43,7 @@ public:
     void btn_printClick();
     void btn_pdfClick();
 
-private:
+  private:
     QPushButton* addButton(const QString& name, const QString& caption, const QString& hint);
     void updateControls();
 
