@@ -65,8 +65,8 @@ QString declaredEncoding(const QByteArray& body) {
     return match.hasMatch() ? match.captured(1).toLower() : QString();
 }
 
-// The steps of the search, with positions counted from 1 as the service's format is
-// usually described; 0 means "not found".
+// Positions count from 1, with 0 for "not found". The search keeps its long-standing bounds
+// (the 21 and the 7 below) so that the labels show exactly the texts they always showed.
 qsizetype position(const QString& text, const QString& what) { return text.indexOf(what) + 1; }
 
 QString rateAfter(const QString& answer, const QString& code) {
