@@ -1,15 +1,104 @@
 #include "pricelists/price_list_window.h"
 
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
 
+#include "dbf/dbf_model.h"
+#include "dbf/dbf_table.h"
+#include "pricelists/price_list_import.h"
+#include "store/app_error.h"
+#include "store/database.h"
+#include "store/filter_choice.h"
 #include "store/type_ahead.h"
 #include "ui/action.h"
 #include "ui/check_group.h"
 #include "ui/db_grid.h"
+#include "ui/prompts.h"
+
+namespace {
+
+// Rows of the mapping grid, as the main menu entry titles them.
+enum MappingRow { kNameRow = 0, kPriceRow = 1, kArticleRow = 2, kGroupRow = 3, kFirmRow = 4 };
+constexpr int kMappingRows = 6;
+
+const QString kNoFirm = QStringLiteral("Не выбран поставщик.");
+const QString kNoGroup = QStringLiteral("Не выбрана группа изделий.");
+const QString kNoItem = QStringLiteral("Не выбран элемент номенклатуры.");
+
+const char* const kCurrencies[] = {"RUB", "USD", "EUR"};
+
+// A wide character field would push the others out of sight.
+constexpr int kMaxSourceColumnWidth = 260;
+
+QPushButton* makeButton(const char* name, const QString& caption, const QString& hint) {
+    auto* button = new QPushButton(caption);
+    button->setObjectName(name);
+    if (!hint.isEmpty()) button->setToolTip(hint);
+    return button;
+}
+
+// The small glyph buttons of the supplier and group boxes; the hint says what they do.
+QPushButton* makeToolButton(const char* name, const QString& glyph, const QString& hint) {
+    QPushButton* button = makeButton(name, glyph, hint);
+    button->setFixedWidth(30);
+    return button;
+}
+
+QLineEdit* makeEdit(const char* name, const QString& hint = {}) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(name);
+    if (!hint.isEmpty()) edit->setToolTip(hint);
+    return edit;
+}
+
+QSpinBox* makeSpin(const char* name, const QString& hint) {
+    auto* spin = new QSpinBox;
+    spin->setObjectName(name);
+    spin->setRange(0, 100000);
+    spin->setValue(0);
+    spin->setToolTip(hint);
+    return spin;
+}
+
+// Name field, three buttons and a grid: the layout the supplier and group boxes share.
+QGroupBox* nameBox(const QString& caption, const QString& label, QLineEdit* edit,
+                   QPushButton* create, QPushButton* rename, QPushButton* remove, DbGrid* grid) {
+    auto* box = new QGroupBox(caption);
+    auto* layout = new QVBoxLayout(box);
+    layout->addWidget(new QLabel(label));
+    auto* row = new QHBoxLayout;
+    row->addWidget(edit, 1);
+    row->addWidget(create);
+    row->addWidget(rename);
+    row->addWidget(remove);
+    layout->addLayout(row);
+    layout->addWidget(grid, 1);
+    return box;
+}
+
+// Qt's file dialog filter for the DB-файл / Все choice.
+const QString kDbfFilter = QStringLiteral("DB-файл (*.dbf);;Все (*)");
+
+}  // namespace
 
 Tf_myimport::Tf_myimport(Database& db, QWidget* parent)
     : QWidget(parent, Qt::Tool),
@@ -21,9 +110,189 @@ Tf_myimport::Tf_myimport(Database& db, QWidget* parent)
     setWindowTitle("Работа с номенклатурой от поставщиков");
     setFixedSize(831, 860);
 
+    auto* left = new QVBoxLayout;
+    left->addWidget(buildSuppliers(), 1);
+    left->addWidget(buildGroups(), 1);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(buildSource(), 5);
+    right->addWidget(buildLoadSettings(), 4);
+    right->addWidget(buildItemActions());
+
+    auto* top = new QHBoxLayout;
+    top->addLayout(left, 4);
+    top->addLayout(right, 6);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+    layout->addLayout(top, 11);
+    layout->addWidget(buildNewItem());
+    layout->addWidget(DBGrid1, 6);
+
+    connectHandlers();
+}
+
+QWidget* Tf_myimport::buildSuppliers() {
+    e_firmname = makeEdit("e_firmname");
+    btn_new_firm = makeToolButton("btn_new_firm", "+", "Создать запись");
+    btn_rename_firm = makeToolButton("btn_rename_firm", "✎", "Переименовать");
+    btn_del_firm = makeToolButton("btn_del_firm", "✕", "Удалить");
     DBGrid2 = new DbGrid("DBGrid2", SQL_firms, {{"ID", "_id"}, {"Наименование фирмы", "fdescr"}});
-    DBGrid4 =
-        new DbGrid("DBGrid4", SQL_groups, {{"ID", "_id"}, {"Наименование группы", "fdescr"}});
+    QGroupBox* box = nameBox("Поставщики", "Наименование фирмы-поставщика", e_firmname,
+                             btn_new_firm, btn_rename_firm, btn_del_firm, DBGrid2);
+    box->setObjectName("GroupBox1");
+    return box;
+}
+
+QWidget* Tf_myimport::buildGroups() {
+    e_objectname = makeEdit("e_objectname");
+    btn_new_group = makeToolButton("btn_new_group", "+", "Создать запись");
+    btn_rename_group = makeToolButton("btn_rename_group", "✎", "Переименовать");
+    btn_del_group = makeToolButton("btn_del_group", "✕", "Удалить");
+    DBGrid4 = new DbGrid("DBGrid4", SQL_groups, {{"ID", "_id"}, {"Наименование группы", "fdescr"}});
+    QGroupBox* box = nameBox("Группы изделий", "Наименование группы", e_objectname, btn_new_group,
+                             btn_rename_group, btn_del_group, DBGrid4);
+    box->setObjectName("GroupBox4");
+    return box;
+}
+
+QWidget* Tf_myimport::buildSource() {
+    e_dbf = makeEdit("e_dbf");
+    cb_encoding = new QComboBox;
+    cb_encoding->setObjectName("cb_encoding");
+    cb_encoding->addItems(dbf::encodingNames());
+    cb_encoding->setToolTip("Кодировка текста файла");
+    BitBtn1 = makeButton("BitBtn1", "…", "Выбрать файл для загрузки");
+    BitBtn1->setFixedWidth(30);
+
+    StringGrid2 = new QTableWidget(1, 6);
+    StringGrid2->setObjectName("StringGrid2");
+    for (int column = 0; column < 6; ++column) {
+        auto* item = new QTableWidgetItem(QString::number(column + 1));
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setTextAlignment(Qt::AlignCenter);
+        StringGrid2->setItem(0, column, item);
+    }
+    StringGrid2->horizontalHeader()->hide();
+    StringGrid2->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid2->setVerticalHeaderLabels({"№"});
+    StringGrid2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid2->setFocusPolicy(Qt::NoFocus);
+    StringGrid2->setSelectionMode(QAbstractItemView::NoSelection);
+    StringGrid2->setFixedHeight(StringGrid2->verticalHeader()->defaultSectionSize() + 4);
+
+    Dbf1 = new dbf::TableModel(this);
+    DBGrid3 = new QTableView;
+    DBGrid3->setObjectName("DBGrid3");
+    DBGrid3->setModel(Dbf1);
+    DBGrid3->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid3->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid3->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    DBGrid3->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    DBGrid3->horizontalHeader()->setResizeContentsPrecision(200);
+
+    auto* box = new QGroupBox("Источник данных");
+    box->setObjectName("GroupBox2");
+    auto* layout = new QVBoxLayout(box);
+    layout->setSpacing(2);
+    layout->addWidget(new QLabel("Источник данных (dbf - формат)"));
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(e_dbf, 1);
+    fileRow->addWidget(cb_encoding);
+    fileRow->addWidget(BitBtn1);
+    layout->addLayout(fileRow);
+    layout->addWidget(StringGrid2);
+    layout->addWidget(DBGrid3, 1);
+    return box;
+}
+
+QWidget* Tf_myimport::buildLoadSettings() {
+    StringGrid1 = new QTableWidget(kMappingRows, 2);
+    StringGrid1->setObjectName("StringGrid1");
+    StringGrid1->horizontalHeader()->hide();
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    StringGrid1->setColumnWidth(0, 110);
+    StringGrid1->horizontalHeader()->setStretchLastSection(true);
+    StringGrid1->setToolTip("Номера колонок источника (с 1), ID группы и фирмы");
+
+    btn_numcols =
+        makeButton("btn_numcols", "Записать в профиль фирмы", "Записать колонки в профиль фирмы");
+    SpinEdit1 = makeSpin("SpinEdit1", "Стартовая строка источника");
+    btn_move_down = makeButton("btn_move_down", "↓", "Перепестить курсор в источнике");
+    btn_move_down->setFixedWidth(30);
+    SpinEdit2 = makeSpin("SpinEdit2", "Конечная строка источника");
+
+    RadioGroup1 = new QGroupBox("Валюта");
+    RadioGroup1->setObjectName("RadioGroup1");
+    RadioGroup1Items = new QButtonGroup(RadioGroup1);
+    auto* currencies = new QHBoxLayout(RadioGroup1);
+    for (int i = 0; i < 3; ++i) {
+        auto* radio = new QRadioButton(kCurrencies[i]);
+        radio->setObjectName(QStringLiteral("RadioGroup1_%1").arg(kCurrencies[i]));
+        RadioGroup1Items->addButton(radio, i);
+        currencies->addWidget(radio);
+    }
+    RadioGroup1Items->button(0)->setChecked(true);
+
+    auto* mapping = new QGridLayout;
+    mapping->setVerticalSpacing(2);
+    mapping->addWidget(new QLabel("Колонка приемника"), 0, 0);
+    mapping->addWidget(new QLabel("Колонка источника"), 0, 1);
+    mapping->addWidget(StringGrid1, 1, 0, 1, 2);
+    mapping->setColumnMinimumWidth(0, 110);
+
+    auto* range = new QHBoxLayout;
+    range->addWidget(SpinEdit1, 1);
+    range->addWidget(btn_move_down);
+    range->addWidget(SpinEdit2, 1);
+
+    auto* settings = new QVBoxLayout;
+    settings->addWidget(btn_numcols);
+    settings->addStretch();
+    settings->addWidget(new QLabel("Выбор диапазона строк в  DBF"));
+    settings->addLayout(range);
+    settings->addWidget(RadioGroup1);
+
+    auto* box = new QGroupBox("Настройка загрузки в БД");
+    box->setObjectName("GroupBox3");
+    auto* layout = new QHBoxLayout(box);
+    layout->addLayout(mapping, 1);
+    layout->addLayout(settings, 1);
+    return box;
+}
+
+QWidget* Tf_myimport::buildItemActions() {
+    e_cena = makeEdit("e_cena", "Новая цена");
+    btn_rename_group1 = makeButton("btn_rename_group1", "Изменить цену текущего элемента", {});
+    btn_add_compo = makeButton("btn_add_compo", "Загрузить из dbf", {});
+    CheckGroup1 =
+        new CheckGroup("CheckGroup1", {"текущий", "по фирме", "по группе"}, Qt::Horizontal);
+    CheckGroup1->setChecked(0, true);
+    btn_filtre = makeButton("btn_filtre", "Фильтр", "Фильтр");
+    btn_del_compo = makeButton("btn_del_compo", "Удалить", "Удалить");
+
+    auto* widget = new QWidget;
+    auto* layout = new QGridLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setVerticalSpacing(2);
+    layout->addWidget(e_cena, 0, 0);
+    layout->addWidget(btn_rename_group1, 0, 1);
+    layout->addWidget(btn_add_compo, 0, 2, 1, 2);
+    layout->addWidget(CheckGroup1, 1, 0, 1, 2);
+    layout->addWidget(btn_filtre, 1, 2, Qt::AlignBottom);
+    layout->addWidget(btn_del_compo, 1, 3, Qt::AlignBottom);
+    return widget;
+}
+
+QWidget* Tf_myimport::buildNewItem() {
+    e_descr = makeEdit("e_descr", "Наименование");
+    e_cena1 = makeEdit("e_cena1", "Цена");
+    e_art = makeEdit("e_art", "Артикул");
+    btn_new_compo = makeButton("btn_new_compo", "Добавить в список", "Создать запись");
     DBGrid1 = new DbGrid("DBGrid1", SQL_compo,
                          {{"Наименование", "Fdescr"},
                           {"Цена", "fcena"},
@@ -31,24 +300,354 @@ Tf_myimport::Tf_myimport(Database& db, QWidget* parent)
                           {"Фирма", "ffirm"},
                           {"Артикул", "farticul"},
                           {"Валюта", "fvaluta"}});
-    CheckGroup1 = new CheckGroup("CheckGroup1", {"текущий", "по фирме", "по группе"},
-                                 Qt::Horizontal);
-    CheckGroup1->setChecked(0, true);
-    StringGrid1 = new QTableWidget(0, 2);
-    StringGrid1->setObjectName("StringGrid1");
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
 
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(DBGrid2, 0, 0);
-    layout->addWidget(DBGrid4, 1, 0);
-    layout->addWidget(StringGrid1, 0, 1);
-    layout->addWidget(CheckGroup1, 1, 1);
-    layout->addWidget(DBGrid1, 2, 0, 1, 2);
+    auto* widget = new QWidget;
+    auto* layout = new QGridLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setVerticalSpacing(1);
+    layout->addWidget(new QLabel("Наименование"), 0, 0);
+    layout->addWidget(new QLabel("Цена"), 0, 1);
+    layout->addWidget(new QLabel("Артикул"), 0, 2);
+    layout->addWidget(e_descr, 1, 0);
+    layout->addWidget(e_cena1, 1, 1);
+    layout->addWidget(e_art, 1, 2);
+    layout->addWidget(btn_new_compo, 1, 3);
+    layout->setColumnStretch(0, 5);
+    layout->setColumnStretch(1, 1);
+    layout->setColumnStretch(2, 2);
+    return widget;
+}
+
+void Tf_myimport::connectHandlers() {
+    const auto click = [this](QPushButton* button, void (Tf_myimport::*handler)()) {
+        connect(button, &QPushButton::clicked, this, handler);
+    };
+    click(btn_new_firm, &Tf_myimport::btn_new_firmClick);
+    click(btn_rename_firm, &Tf_myimport::btn_rename_firmClick);
+    click(btn_del_firm, &Tf_myimport::btn_del_firmClick);
+    click(btn_new_group, &Tf_myimport::btn_new_groupClick);
+    click(btn_rename_group, &Tf_myimport::btn_rename_groupClick);
+    click(btn_del_group, &Tf_myimport::btn_del_groupClick);
+    click(BitBtn1, &Tf_myimport::BitBtn1Click);
+    click(btn_move_down, &Tf_myimport::btn_move_downClick);
+    click(btn_numcols, &Tf_myimport::btn_numcolsClick);
+    click(btn_add_compo, &Tf_myimport::btn_add_compoClick);
+    click(btn_filtre, &Tf_myimport::btn_filtreClick);
+    click(btn_del_compo, &Tf_myimport::btn_del_compoClick);
+    click(btn_rename_group1, &Tf_myimport::btn_rename_group1Click);
+    click(btn_new_compo, &Tf_myimport::btn_new_compoClick);
+    connect(cb_encoding, &QComboBox::currentIndexChanged, this, &Tf_myimport::cb_encodingChange);
 
     connect(DBGrid1, &DbGrid::utf8KeyPress, this, &Tf_myimport::DBGrid1UTF8KeyPress);
     connect(DBGrid2, &DbGrid::utf8KeyPress, this, &Tf_myimport::DBGrid2UTF8KeyPress);
     connect(DBGrid4, &DbGrid::utf8KeyPress, this, &Tf_myimport::DBGrid4UTF8KeyPress);
+    connect(DBGrid2, &DbGrid::cellClick, this, &Tf_myimport::DBGrid2CellClick);
+    connect(DBGrid4, &DbGrid::cellClick, this, &Tf_myimport::DBGrid4CellClick);
+
+    // The numbers strip follows the view's first six columns.
+    connect(DBGrid3->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) {
+                if (column < StringGrid2->columnCount()) StringGrid2->setColumnWidth(column, width);
+            });
+    connect(DBGrid3->horizontalScrollBar(), &QScrollBar::valueChanged,
+            StringGrid2->horizontalScrollBar(), &QScrollBar::setValue);
+}
+
+QString Tf_myimport::currencyCode() const {
+    const int id = RadioGroup1Items->checkedId();
+    return QString::fromLatin1(kCurrencies[id < 0 ? 0 : id]);
+}
+
+QString Tf_myimport::mappingCell(int row) const {
+    const QTableWidgetItem* item = StringGrid1->item(row, 1);
+    return item ? item->text() : QString();
+}
+
+void Tf_myimport::setMappingCell(int row, const QString& text) {
+    if (row >= StringGrid1->rowCount()) StringGrid1->setRowCount(row + 1);
+    StringGrid1->setItem(row, 1, new QTableWidgetItem(text));
+}
+
+// Suppliers and groups
+
+void Tf_myimport::btn_new_firmClick() {
+    runAction(this, [this] {
+        SQL_firms.close();
+        db.transact(
+            [&] { db.exec("insert into tfirms (fdescr) values (?)", {e_firmname->text()}); });
+        db.dataOpen1();
+    });
+}
+
+void Tf_myimport::btn_rename_firmClick() {
+    runAction(this, [this] {
+        if (SQL_firms.isEmpty()) return;
+        const qint64 id = requireId(SQL_firms, kNoFirm);
+        SQL_firms.close();
+        db.transact([&] {
+            db.exec("update tfirms set fdescr=? where _id=" + QString::number(id),
+                    {e_firmname->text()});
+        });
+        db.dataOpen1();
+    });
+}
+
+void Tf_myimport::btn_del_firmClick() {
+    runAction(this, [this] {
+        if (SQL_firms.isEmpty()) return;
+        const qint64 id = requireId(SQL_firms, kNoFirm);
+        SQL_firms.close();
+        db.transact([&] { db.exec("delete from tfirms  where _id=" + QString::number(id)); });
+        db.dataOpen1();
+    });
+}
+
+void Tf_myimport::btn_new_groupClick() {
+    runAction(this, [this] {
+        SQL_groups.close();
+        db.transact(
+            [&] { db.exec("insert into tgroups (fdescr) values (?)", {e_objectname->text()}); });
+        db.dataOpen1();
+    });
+}
+
+void Tf_myimport::btn_rename_groupClick() {
+    runAction(this, [this] {
+        if (SQL_groups.isEmpty()) return;
+        const qint64 id = requireId(SQL_groups, kNoGroup);
+        SQL_groups.close();
+        db.transact([&] {
+            db.exec("update tgroups set fdescr=? where _id=" + QString::number(id),
+                    {e_objectname->text()});
+        });
+        db.dataOpen1();
+    });
+}
+
+void Tf_myimport::btn_del_groupClick() {
+    runAction(this, [this] {
+        if (SQL_groups.isEmpty()) return;
+        const qint64 id = requireId(SQL_groups, kNoGroup);
+        SQL_groups.close();
+        db.transact([&] { db.exec("delete from tgroups  where _id=" + QString::number(id)); });
+        db.dataOpen1();
+    });
+}
+
+void Tf_myimport::DBGrid2CellClick() {
+    runAction(this, [this] {
+        const std::optional<qint64> id = SQL_firms.currentId();
+        if (!id) return;
+        setMappingCell(kFirmRow, QString::number(*id));
+        const pricelist::ProfileCells profile =
+            pricelist::parseProfile(SQL_firms.field(u"fnumcols"));
+        setMappingCell(kNameRow, profile.name);
+        setMappingCell(kPriceRow, profile.price);
+        setMappingCell(kArticleRow, profile.article);
+    });
+}
+
+void Tf_myimport::DBGrid4CellClick() {
+    runAction(this, [this] {
+        const std::optional<qint64> id = SQL_groups.currentId();
+        if (id) setMappingCell(kGroupRow, QString::number(*id));
+    });
+}
+
+// Source file and load
+
+QString Tf_myimport::encodingChoice() const {
+    return cb_encoding->currentIndex() <= 0 ? QString() : cb_encoding->currentText();
+}
+
+void Tf_myimport::openSource(const QString& path) {
+    Dbf1->setTable(dbf::Table::open(path, encodingChoice()));
+    const dbf::Table* table = Dbf1->table();
+    cb_encoding->setToolTip(
+        table->encodingDetected()
+            ? QStringLiteral("Кодировка текста файла: %1 (определена по тексту)")
+                  .arg(table->encoding())
+            : QStringLiteral("Кодировка текста файла: %1").arg(table->encoding()));
+    fitSourceColumns();
+    showSourceRecord(1);
+}
+
+void Tf_myimport::fitSourceColumns() {
+    DBGrid3->resizeColumnsToContents();
+    for (int column = 0; column < Dbf1->columnCount(); ++column)
+        if (DBGrid3->columnWidth(column) > kMaxSourceColumnWidth)
+            DBGrid3->setColumnWidth(column, kMaxSourceColumnWidth);
+    StringGrid2->verticalHeader()->setFixedWidth(DBGrid3->verticalHeader()->sizeHint().width());
+    for (int column = 0; column < StringGrid2->columnCount(); ++column)
+        StringGrid2->setColumnWidth(column,
+                                    column < Dbf1->columnCount()
+                                        ? DBGrid3->columnWidth(column)
+                                        : DBGrid3->horizontalHeader()->defaultSectionSize());
+}
+
+// Record numbers outside the file go to its nearest record.
+void Tf_myimport::showSourceRecord(int record) {
+    const int count = Dbf1->rowCount();
+    if (count == 0) return;
+    const QModelIndex index = Dbf1->index(std::clamp(record, 1, count) - 1, 0);
+    DBGrid3->setCurrentIndex(index);
+    DBGrid3->scrollTo(index);
+}
+
+void Tf_myimport::BitBtn1Click() {
+    runAction(this, [this] {
+        const QString path = prompts().openFile(this, "Выбрать файл для загрузки", kDbfFilter);
+        if (path.isEmpty()) return;
+        Dbf1->clear();
+        cb_encoding->setToolTip("Кодировка текста файла");
+        e_dbf->setText(QFileInfo(path).absoluteFilePath());
+        openSource(e_dbf->text());
+    });
+}
+
+void Tf_myimport::cb_encodingChange() {
+    runAction(this, [this] {
+        const dbf::Table* table = Dbf1->table();
+        if (!table) return;
+        openSource(table->path());
+    });
+}
+
+void Tf_myimport::btn_move_downClick() {
+    runAction(this, [this] {
+        if (!Dbf1->table()) throw AppError("Файл источника не открыт: выберите DBF-файл.");
+        showSourceRecord(SpinEdit1->value());
+    });
+}
+
+void Tf_myimport::btn_numcolsClick() {
+    runAction(this, [this] {
+        const QString profile = pricelist::profileText(
+            mappingCell(kNameRow), mappingCell(kPriceRow), mappingCell(kArticleRow));
+        const qint64 id = requireId(SQL_firms, kNoFirm);
+        db.transact([&] {
+            db.exec("update tfirms set fnumcols=? where _id=" + QString::number(id), {profile});
+        });
+        db.dataOpen1();
+    });
+}
+
+void Tf_myimport::btn_add_compoClick() {
+    runAction(this, [this] {
+        const int first = SpinEdit1->value();
+        const int last = SpinEdit2->value();
+        const pricelist::MappingCells cells{mappingCell(kNameRow), mappingCell(kPriceRow),
+                                            mappingCell(kArticleRow), mappingCell(kGroupRow),
+                                            mappingCell(kFirmRow)};
+        QProgressDialog progress("Загрузка записей из DBF…", "Прервать", 0, 1, this);
+        progress.setObjectName("progress_load");
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setMinimumDuration(700);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct CursorBack {
+            ~CursorBack() { QApplication::restoreOverrideCursor(); }
+        } cursorBack;
+        pricelist::importPriceList(db, Dbf1->table(), cells, first, last, currencyCode(),
+                                   [&progress](int done, int total) {
+                                       progress.setMaximum(total);
+                                       progress.setValue(done);
+                                       return !progress.wasCanceled();
+                                   });
+        db.dataOpen1();
+        if (last >= first) showSourceRecord(last);
+    });
+}
+
+// Price-list items
+
+void Tf_myimport::btn_filtreClick() {
+    runAction(this, [this] {
+        QString query;
+        switch (chooseFilter(CheckGroup1->checked(0), CheckGroup1->checked(1),
+                             CheckGroup1->checked(2))) {
+            case FilterChoice::Nothing:
+                return;
+            case FilterChoice::All:
+                query = "select * from tcomponents";
+                break;
+            case FilterChoice::FirstKey:
+                query = "select * from tcomponents where ffirm=" +
+                        QString::number(requireId(SQL_firms, kNoFirm));
+                break;
+            case FilterChoice::BothKeys:
+                query = "select * from tcomponents where ffirm=" +
+                        QString::number(requireId(SQL_firms, kNoFirm)) +
+                        " and fgroup=" + QString::number(requireId(SQL_groups, kNoGroup));
+                break;
+            case FilterChoice::SecondKey:
+                query = "select * from tcomponents where fgroup=" +
+                        QString::number(requireId(SQL_groups, kNoGroup));
+                break;
+        }
+        SQL_compo.close();
+        SQL_compo.setQueryText(query);
+        SQL_compo.open();
+    });
+}
+
+void Tf_myimport::btn_del_compoClick() {
+    runAction(this, [this] {
+        QString statement;
+        switch (chooseFilter(CheckGroup1->checked(0), CheckGroup1->checked(1),
+                             CheckGroup1->checked(2))) {
+            case FilterChoice::Nothing:
+                return;
+            case FilterChoice::All:
+                statement = "delete  from tcomponents where _id=" +
+                            QString::number(requireId(SQL_compo, kNoItem));
+                break;
+            case FilterChoice::FirstKey:
+                statement = "delete  from tcomponents where ffirm=" +
+                            QString::number(requireId(SQL_firms, kNoFirm));
+                break;
+            case FilterChoice::BothKeys:
+                statement = "delete  from tcomponents where ffirm=" +
+                            QString::number(requireId(SQL_firms, kNoFirm)) +
+                            " and fgroup=" + QString::number(requireId(SQL_groups, kNoGroup));
+                break;
+            case FilterChoice::SecondKey:
+                statement = "delete  from tcomponents where fgroup=" +
+                            QString::number(requireId(SQL_groups, kNoGroup));
+                break;
+        }
+        SQL_compo.close();
+        db.transact([&] { db.exec(statement); });
+        db.dataOpen1();
+    });
+}
+
+void Tf_myimport::btn_rename_group1Click() {
+    runAction(this, [this] {
+        if (SQL_compo.isEmpty()) return;
+        const qint64 id = requireId(SQL_compo, kNoItem);
+        SQL_compo.close();
+        db.transact([&] {
+            db.exec("update tcomponents set fcena=? where _id=" + QString::number(id),
+                    {e_cena->text()});
+        });
+        db.dataOpen1();
+    });
+}
+
+void Tf_myimport::btn_new_compoClick() {
+    runAction(this, [this] {
+        const QString currency = currencyCode();
+        const qint64 firm = requireId(SQL_firms, kNoFirm);
+        const qint64 group = requireId(SQL_groups, kNoGroup);
+        db.transact([&] {
+            db.exec(
+                "insert into tcomponents (fdescr, fcena, fgroup, ffirm, farticul, fvaluta) "
+                "values (?, ?, " +
+                    QString::number(group) + ", " + QString::number(firm) + ", ?, ?)",
+                {e_descr->text(), e_cena1->text(), e_art->text(), currency});
+        });
+        db.dataOpen1();
+    });
 }
 
 void Tf_myimport::DBGrid1UTF8KeyPress(const QString& typed) {

@@ -8,13 +8,24 @@
 class Database;
 class DbGrid;
 class CheckGroup;
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableView;
 class QTableWidget;
+
+namespace dbf {
+class TableModel;
+}
 
 // "Работа с номенклатурой от поставщиков": suppliers, product groups and the
 // price-list items, and their import from DBF files.
 class Tf_myimport : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit Tf_myimport(Database& db, QWidget* parent = nullptr);
 
     Database& db;
@@ -22,15 +33,92 @@ public:
     SqlList SQL_groups;
     SqlList SQL_compo;
 
-    DbGrid* DBGrid1;  // price list
-    DbGrid* DBGrid2;  // suppliers
-    DbGrid* DBGrid4;  // groups
-    CheckGroup* CheckGroup1;
+    // Suppliers
+    QLineEdit* e_firmname;
+    QPushButton* btn_new_firm;
+    QPushButton* btn_rename_firm;
+    QPushButton* btn_del_firm;
+    DbGrid* DBGrid2;
+
+    // Groups
+    QLineEdit* e_objectname;
+    QPushButton* btn_new_group;
+    QPushButton* btn_rename_group;
+    QPushButton* btn_del_group;
+    DbGrid* DBGrid4;
+
+    // Source file
+    QLineEdit* e_dbf;
+    QComboBox* cb_encoding;  // "авто" or a code page the file is read in
+    QPushButton* BitBtn1;
+    QTableWidget* StringGrid2;  // numbers over the view's first six columns
+    QTableView* DBGrid3;        // the records of the file
+    dbf::TableModel* Dbf1;      // the file open in the view, if any
+
+    // Load settings
     QTableWidget* StringGrid1;  // mapping of source columns
+    QPushButton* btn_numcols;
+    QSpinBox* SpinEdit1;  // first record of the range
+    QPushButton* btn_move_down;
+    QSpinBox* SpinEdit2;  // last record of the range
+    QGroupBox* RadioGroup1;
+    QButtonGroup* RadioGroup1Items;  // ids 0, 1, 2: "RUB", "USD", "EUR"
+
+    // Items
+    QLineEdit* e_cena;
+    QPushButton* btn_rename_group1;
+    QPushButton* btn_add_compo;
+    CheckGroup* CheckGroup1;
+    QPushButton* btn_filtre;
+    QPushButton* btn_del_compo;
+    QLineEdit* e_descr;
+    QLineEdit* e_cena1;
+    QLineEdit* e_art;
+    QPushButton* btn_new_compo;
+    DbGrid* DBGrid1;  // price list
 
     QString MySearch;
+
+    // The currency chosen in RadioGroup1.
+    QString currencyCode() const;
+
+    void btn_new_firmClick();
+    void btn_rename_firmClick();
+    void btn_del_firmClick();
+    void btn_new_groupClick();
+    void btn_rename_groupClick();
+    void btn_del_groupClick();
+    void DBGrid2CellClick();
+    void DBGrid4CellClick();
+
+    void BitBtn1Click();
+    void cb_encodingChange();
+    void btn_move_downClick();
+    void btn_numcolsClick();
+    void btn_add_compoClick();
+
+    void btn_filtreClick();
+    void btn_del_compoClick();
+    void btn_rename_group1Click();
+    void btn_new_compoClick();
 
     void DBGrid1UTF8KeyPress(const QString& typed);
     void DBGrid2UTF8KeyPress(const QString& typed);
     void DBGrid4UTF8KeyPress(const QString& typed);
+
+  private:
+    QWidget* buildSuppliers();
+    QWidget* buildGroups();
+    QWidget* buildSource();
+    QWidget* buildLoadSettings();
+    QWidget* buildItemActions();
+    QWidget* buildNewItem();
+    void connectHandlers();
+
+    QString mappingCell(int row) const;
+    void setMappingCell(int row, const QString& text);
+    void openSource(const QString& path);
+    void showSourceRecord(int record);
+    void fitSourceColumns();
+    QString encodingChoice() const;
 };

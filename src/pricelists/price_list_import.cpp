@@ -1,0 +1,143 @@
+#include "pricelists/price_list_import.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "dbf/dbf_table.h"
+#include "store/app_error.h"
+#include "store/database.h"
+#include "store/textnum.h"
+
+namespace pricelist {
+
+namespace {
+
+// Titles of the mapping grid's rows, for messages that point at a cell.
+const QString kNameRow = QStringLiteral("Наименование");
+const QString kPriceRow = QStringLiteral("Цена");
+const QString kArticleRow = QStringLiteral("Артикул");
+const QString kGroupRow = QStringLiteral("Группа");
+const QString kFirmRow = QStringLiteral("Фирма");
+
+// How often the progress is reported: often enough for a smooth bar, rarely
+// enough to cost nothing against the inserts.
+constexpr int kProgressStep = 2000;
+
+std::optional<qint64> wholeNumber(const QString& cell) {
+    bool ok = false;
+    const qint64 value = textnum::trimmed(cell).toLongLong(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+int sourceField(const QString& row, const QString& cell, int columnCount) {
+    const std::optional<qint64> column = wholeNumber(cell);
+    if (!column) {
+        throw AppError(
+            QStringLiteral("В строке «%1» таблицы колонок должен стоять номер колонки источника "
+                           "(от 1 до %2), а стоит «%3».")
+                .arg(row)
+                .arg(columnCount)
+                .arg(cell));
+    }
+    if (*column < 1 || *column > columnCount) {
+        throw AppError(QStringLiteral("В строке «%1» таблицы колонок указана колонка %2, а в "
+                                      "источнике колонки с номерами от 1 до %3.")
+                           .arg(row)
+                           .arg(*column)
+                           .arg(columnCount));
+    }
+    return int(*column - 1);
+}
+
+qint64 rowId(const QString& row, const QString& cell, const QString& whatToClick) {
+    const std::optional<qint64> id = wholeNumber(cell);
+    if (!id) {
+        throw AppError(QStringLiteral("В строке «%1» таблицы колонок должен стоять номер (ID), а "
+                                      "стоит «%2». Щелкните %3.")
+                           .arg(row, cell, whatToClick));
+    }
+    return *id;
+}
+
+QString priceText(QString text) { return text.replace(QLatin1Char('-'), QLatin1Char(',')); }
+
+QString recordText(const dbf::Table& table, int record, int field) {
+    try {
+        return table.text(record, field);
+    } catch (const dbf::Error& e) {
+        throw AppError(QStringLiteral("Запись %1 не прочитана, ничего не загружено: %2")
+                           .arg(record)
+                           .arg(e.message()));
+    }
+}
+
+int loadRecords(Database& db, const dbf::Table& table, const ImportPlan& plan, int first, int last,
+                const QString& currency, const Progress& progress) {
+    Statement insert = db.prepare(
+        "insert into tcomponents (fdescr, fcena, fgroup, ffirm, farticul, fvaluta) "
+        "values (?, ?, ?, ?, ?, ?)");
+    insert.bind(3, plan.group).bind(4, plan.firm).bind(6, currency);
+    const int total = std::max(0, last - first + 1);
+    int added = 0;
+    for (int record = first; record <= last; ++record) {
+        const int done = record - first;
+        if (progress && done % kProgressStep == 0 && !progress(done, total))
+            throw AppError(QStringLiteral("Загрузка прервана, ничего не загружено."));
+        const QString name = textnum::trimmed(recordText(table, record, plan.nameField));
+        if (name.isEmpty()) continue;
+        insert.bind(1, name)
+            .bind(2, priceText(recordText(table, record, plan.priceField)))
+            .bind(5, recordText(table, record, plan.articleField))
+            .run();
+        ++added;
+    }
+    if (progress) progress(total, total);
+    return added;
+}
+
+}  // namespace
+
+ImportPlan planImport(const MappingCells& cells, int columnCount) {
+    ImportPlan plan;
+    plan.nameField = sourceField(kNameRow, cells.name, columnCount);
+    plan.priceField = sourceField(kPriceRow, cells.price, columnCount);
+    plan.articleField = sourceField(kArticleRow, cells.article, columnCount);
+    plan.group = rowId(kGroupRow, cells.group, QStringLiteral("группу в списке групп"));
+    plan.firm = rowId(kFirmRow, cells.firm, QStringLiteral("поставщика в списке поставщиков"));
+    return plan;
+}
+
+int importPriceList(Database& db, const dbf::Table* table, const MappingCells& cells, int first,
+                    int last, const QString& currency, const Progress& progress) {
+    if (last < first) {
+        db.commit();
+        return 0;
+    }
+    if (!table) throw AppError(QStringLiteral("Не выбран файл источника (DBF)."));
+    const ImportPlan plan = planImport(cells, int(table->fields().size()));
+    int added = 0;
+    db.transact([&] {
+        added = loadRecords(db, *table, plan, std::max(first, 1),
+                            std::min(last, table->recordCount()), currency, progress);
+    });
+    return added;
+}
+
+QString profileText(const QString& name, const QString& price, const QString& article) {
+    return name + ',' + price + ',' + article;
+}
+
+ProfileCells parseProfile(const QString& fnumcols) {
+    const QString p = textnum::trimmed(fnumcols);
+    if (p.isEmpty()) return {};
+    const auto split = [](const QString& text) -> std::pair<QString, QString> {
+        const qsizetype comma = text.indexOf(QLatin1Char(','));
+        if (comma < 0) return {QString(), text};
+        return {text.left(comma), text.mid(comma + 1)};
+    };
+    const auto [name, rest] = split(p);
+    const auto [price, article] = split(rest);
+    return {name, price, article};
+}
+
+}  // namespace pricelist
