@@ -26,6 +26,7 @@ constexpr int kDBase7DescriptorSize = 48;
 constexpr char kDescriptorEnd = 0x0D;
 constexpr char kDeletedMark = '*';
 constexpr char kMemoEnd = 0x1A;
+constexpr char kMemoUnitEnd = 0x1F;
 constexpr qint64 kDBase3MemoBlock = 512;
 // 01.01.0001 as a Julian day: the epoch of dBase 7 timestamps kept as milliseconds.
 constexpr qint64 kJulianDayOfYearOne = 1721426;
@@ -530,6 +531,10 @@ QString Table::Impl::memoText(QByteArrayView pointer) const {
             throw memoError(QStringLiteral("блок %1 обрезан").arg(*block));
         }
         text = QByteArrayView(p + 8, length - 8);
+        // Some writers end the text inside the counted length with 0x1F.
+        if (const qsizetype unitEnd = text.indexOf(kMemoUnitEnd); unitEnd >= 0) {
+            text = text.first(unitEnd);
+        }
     }
     const qsizetype end = text.indexOf(kMemoEnd);
     return decode(end < 0 ? text : text.first(end), page);

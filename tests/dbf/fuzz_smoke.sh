@@ -18,7 +18,8 @@ for d in "${dirs[@]}"; do includes+=(-I"$d"); done
 
 flags=(-std=c++20 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer
        -fno-sanitize-recover=all -DQT_NO_KEYWORDS)
-if ! "$clangxx" "${flags[@]}" "${includes[@]}" \
+launcher=$(command -v ccache || true)
+if ! $launcher "$clangxx" "${flags[@]}" "${includes[@]}" \
         "$src/tests/dbf/fuzz_dbf.cpp" "$src/src/dbf/dbf_table.cpp" "$src/src/dbf/code_pages.cpp" \
         "$qt_core" -Wl,-rpath,"$(dirname "$qt_core")" -o "$work/fuzz_dbf" 2>"$work/build.log"; then
     if grep -q "libclang_rt.fuzzer\|fsanitize=fuzzer" "$work/build.log"; then

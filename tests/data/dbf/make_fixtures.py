@@ -168,7 +168,9 @@ def dbt4(memos, block_size=512):
     blocks = []
     for memo in memos:
         blocks.append(len(data) // block_size)
-        chunk = b'\xff\xff\x08\x00' + struct.pack('<I', 8 + len(memo)) + memo
+        # The length counts the 8 header bytes; the text ends with 0x1F 0x1F as dBase IV
+        # writes it.
+        chunk = b'\xff\xff\x08\x00' + struct.pack('<I', 8 + len(memo)) + memo + b'\x1f\x1f'
         data += chunk.ljust(-(-len(chunk) // block_size) * block_size, b'\0')
     data[0:4] = struct.pack('<I', len(data) // block_size)
     return bytes(data), blocks
