@@ -1,9 +1,55 @@
 #include "reports/reports_window.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
 
+#include "reports/calc/calc_export.h"
+#include "reports/calc/sheet_layout.h"
+#include "reports/engine/report_render.h"
+#include "reports/engine/template_file.h"
+#include "reports/print/report_designer.h"
+#include "reports/print/report_preview.h"
+#include "reports/text_report.h"
+#include "store/database.h"
+#include "ui/action.h"
 #include "ui/db_grid.h"
+
+namespace {
+
+QPushButton* button(const QString& name, const QString& caption, const QString& hint = {}) {
+    auto* b = new QPushButton(caption);
+    b->setObjectName(name);
+    if (!hint.isEmpty()) b->setToolTip(hint);
+    return b;
+}
+
+// The variable source handed to the report: it keeps its own copy of the data, so a
+// designer left open answers for the project it was opened on.
+report::VariableSource variablesOf(const std::shared_ptr<const PrintedData>& data) {
+    return [data](const QString& name, int row) {
+        return Tf_otchet::frReport1GetValue(*data, name, row);
+    };
+}
+
+// The wait cursor while a blocking action runs, put back however it ends.
+class WaitCursor {
+  public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
 
 Tf_otchet::Tf_otchet(Database& db, QWidget* parent)
     : QWidget(parent, Qt::Tool),
@@ -18,13 +64,159 @@ Tf_otchet::Tf_otchet(Database& db, QWidget* parent)
     setWindowTitle("Отчеты по проектам");
     setFixedSize(1024, 783);
 
+    btn_add_compo4 = button("btn_add_compo4", "Открыть комплектацию проекта",
+                            "Построить текстовый отчет по выбранному проекту");
     DBGrid2 = new DbGrid("DBGrid2", SQL_projects,
                          {{"ID", "_id"}, {"Наименование проекта", "fdescr"}, {"Сумма", "fsumm"}});
+    QFont narrow = DBGrid2->font();
+    narrow.setFamilies({"Arial Narrow", "DejaVu Sans Condensed"});
+    DBGrid2->setFont(narrow);
+    DBGrid2->horizontalHeader()->resizeSection(0, 27);
+    DBGrid2->horizontalHeader()->resizeSection(1, 150);
+    DBGrid2->horizontalHeader()->resizeSection(2, 52);
+    DBGrid2->horizontalHeader()->setStretchLastSection(true);
+
+    GroupBox1 = new QGroupBox("Проекты");
+    GroupBox1->setObjectName("GroupBox1");
+    auto* projects = new QVBoxLayout(GroupBox1);
+    projects->addWidget(btn_add_compo4);
+    projects->addWidget(DBGrid2, 1);
+
+    btn_text = button("btn_text", "Записать в текстовый файл");
+    btn_calc = button("btn_calc", "Вывод в Calc", "Вывод в Calc (LibreOffice)");
+    btn_print = button("btn_print", "Просмотр/Печать");
+    btn_ed_print = button("btn_ed_print", "Редактор шаблона", "Редактор шаблона печати");
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {btn_text, btn_calc, btn_print, btn_ed_print}) buttons->addWidget(b);
+    buttons->addStretch();
+
+    label_closed = new QLabel(
+        "Список проектов закрыт: данные изменены в другом окне. Чтобы построить отчет, "
+        "откройте список снова: меню «Отчеты» главного окна.");
+    label_closed->setObjectName("label_closed");
+    label_closed->setWordWrap(true);
+    label_closed->setStyleSheet("QLabel { color: #a00000; font-weight: bold; }");
+    label_closed->hide();
+
     Memo1 = new QPlainTextEdit;
     Memo1->setObjectName("Memo1");
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
 
+    auto* right = new QVBoxLayout;
+    right->addLayout(buttons);
+    right->addWidget(label_closed);
+    right->addWidget(Memo1, 1);
+
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(DBGrid2, 1);
-    layout->addWidget(Memo1, 3);
+    layout->addWidget(GroupBox1, 0);
+    layout->addLayout(right, 1);
+    GroupBox1->setFixedWidth(300);
+
+    connect(btn_add_compo4, &QPushButton::clicked, this, &Tf_otchet::btn_add_compo4Click);
+    connect(btn_text, &QPushButton::clicked, this, &Tf_otchet::btn_textClick);
+    connect(btn_calc, &QPushButton::clicked, this, &Tf_otchet::btn_calcClick);
+    connect(btn_print, &QPushButton::clicked, this, &Tf_otchet::btn_printClick);
+    connect(btn_ed_print, &QPushButton::clicked, this, &Tf_otchet::btn_ed_printClick);
+    // Another window's change closes the list; the notice goes once the menu opens it.
+    connect(&SQL_projects, &SqlList::changed, this, [this] {
+        if (SQL_projects.isOpen()) label_closed->hide();
+    });
+}
+
+QString Tf_otchet::templatePath() const {
+    return QFileInfo(db.fileName()).absoluteDir().filePath("form1.lrf");
+}
+
+void Tf_otchet::showClosedNotice() { label_closed->show(); }
+
+std::optional<ReportSubject> Tf_otchet::subject() {
+    if (!SQL_projects.isOpen()) {
+        showClosedNotice();
+        return std::nullopt;
+    }
+    return currentSubject(SQL_projects);
+}
+
+void Tf_otchet::btn_add_compo4Click() {
+    runAction(this, [this] {
+        const auto project = subject();
+        if (!project) return;
+        Memo1->clear();
+        const WaitCursor wait;
+        Memo1->setPlainText(textReport(gatherProject(*project, SQL_objects, SQL_my_complects)));
+    });
+}
+
+void Tf_otchet::btn_textClick() {
+    runAction(this, [this] {
+        const QString path =
+            prompts().saveFile(this, "Сохранить отчет", "Текстовые файлы (*.txt);;Все (*)", "txt");
+        if (path.isEmpty()) return;
+        saveTextFile(path, Memo1->toPlainText());
+    });
+}
+
+void Tf_otchet::btn_calcClick() {
+    runAction(this, [this] {
+        const auto project = subject();
+        if (!project) return;
+        const WaitCursor wait;
+        const ReportProject data = gatherProject(*project, SQL_objects, SQL_my_complects);
+        const std::vector<SheetOp> ops = layoutProject(data);
+
+        // Calc answers every cell separately, so a large project takes a while.
+        QProgressDialog progress("Вывод в LibreOffice Calc…", QString(), 0, int(ops.size()), this);
+        progress.setObjectName("progress_calc");
+        progress.setWindowTitle("Вывод в Calc");
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        exportToCalc(sheetName(data), ops,
+                     [&](qsizetype done, qsizetype) { progress.setValue(int(done)); });
+    });
+}
+
+std::optional<QString> Tf_otchet::frReport1GetValue(const PrintedData& data, const QString& ParName,
+                                                    int row) {
+    return objectCostVariable(*data.lines, data.objects, ParName, row);
+}
+
+// The designer's open command loads nothing: the report is always form1.lrf beside
+// the program, which the buttons load afresh.
+void Tf_otchet::frDesigner1LoadReport() {}
+
+report::ReportTemplate Tf_otchet::loadPrintTemplate() const {
+    // A missing template is an empty report, not an error.
+    return report::loadTemplate(templatePath()).value_or(report::ReportTemplate{});
+}
+
+void Tf_otchet::btn_printClick() {
+    runAction(this, [this] {
+        const auto project = subject();
+        if (!project) return;
+        const WaitCursor wait;
+        const auto data = std::make_shared<const PrintedData>(
+            gatherPrinted(*project, SQL_objects1, SQL_my_complects1));
+        const report::ReportTemplate layout = loadPrintTemplate();
+        auto* preview = new report::ReportPreview(
+            report::render(layout, *data->lines, variablesOf(data), {.title = kPrintTitle}), this);
+        preview->setAttribute(Qt::WA_DeleteOnClose);
+        m_preview = preview;
+        preview->show();
+    });
+}
+
+void Tf_otchet::btn_ed_printClick() {
+    runAction(this, [this] {
+        const auto project = subject();
+        if (!project) return;
+        const auto data = std::make_shared<const PrintedData>(
+            gatherPrinted(*project, SQL_objects1, SQL_my_complects1));
+        auto* designer = new report::ReportDesigner(
+            loadPrintTemplate(), templatePath(),
+            {kPrintTitle, data->lines, variablesOf(data), {kObjectCostVariable}}, this);
+        designer->setAttribute(Qt::WA_DeleteOnClose);
+        designer->setLoadCallback([this] { frDesigner1LoadReport(); });
+        m_designer = designer;
+        designer->show();
+    });
 }

@@ -1,18 +1,32 @@
 #pragma once
 
+#include <QPointer>
+#include <QString>
 #include <QWidget>
+#include <memory>
+#include <optional>
 
+#include "reports/report_query.h"
 #include "store/sql_list.h"
 
 class Database;
 class DbGrid;
+class QGroupBox;
+class QLabel;
 class QPlainTextEdit;
+class QPushButton;
+
+namespace report {
+struct ReportTemplate;
+class ReportDesigner;
+class ReportPreview;
+}  // namespace report
 
 // "Отчеты по проектам": the text report, the Calc sheet and the printed report
 // of a project's kits. It only reads.
 class Tf_otchet : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit Tf_otchet(Database& db, QWidget* parent = nullptr);
 
     Database& db;
@@ -22,6 +36,43 @@ public:
     SqlList SQL_objects1;
     SqlList SQL_my_complects1;
 
+    QGroupBox* GroupBox1;
+    QPushButton* btn_add_compo4;
     DbGrid* DBGrid2;  // projects
+    QPushButton* btn_text;
+    QPushButton* btn_calc;
+    QPushButton* btn_print;
+    QPushButton* btn_ed_print;
     QPlainTextEdit* Memo1;
+    // Shown while the project list is closed by another window's change.
+    QLabel* label_closed;
+
+    // The printed report's title, shown in the preview's caption.
+    static inline const QString kPrintTitle = QStringLiteral("Накладная");
+
+    void btn_add_compo4Click();
+    void btn_textClick();
+    void btn_calcClick();
+    void btn_printClick();
+    void btn_ed_printClick();
+    // The report's variable callback, over the data one press of a button prepared.
+    static std::optional<QString> frReport1GetValue(const PrintedData& data, const QString& ParName,
+                                                    int row);
+    void frDesigner1LoadReport();
+
+    // The template "form1.lrf" beside the executable (and the database file).
+    QString templatePath() const;
+    // The windows the last press of btn_print / btn_ed_print opened, for tests.
+    report::ReportPreview* lastPreview() const { return m_preview; }
+    report::ReportDesigner* lastDesigner() const { return m_designer; }
+
+  private:
+    // The project of the report, or nullopt when the list is closed (the notice says
+    // what to do then).
+    std::optional<ReportSubject> subject();
+    void showClosedNotice();
+    report::ReportTemplate loadPrintTemplate() const;
+
+    QPointer<report::ReportPreview> m_preview;
+    QPointer<report::ReportDesigner> m_designer;
 };

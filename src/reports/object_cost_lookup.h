@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <memory>
+#include <vector>
+
+#include "reports/engine/data_set.h"
+
+// The printed report's variable "sumObName": the stored cost of the object a kit line
+// belongs to. Kit lines name their object by text, so the object is looked up by name
+// among the project's objects.
+
+struct ObjectCost {
+    QString fdescr;
+    QString fsumm;
+};
+
+inline const QString kObjectCostVariable = QStringLiteral("sumObName");
+
+// Index of the kit line's object: the object whose name equals the kit line's object
+// name (both trimmed); when none does, the first, in order, whose name begins with the
+// trimmed kit-line name (case-sensitive). An exact match comes first so that "Щит" is
+// not priced as an earlier "Щит 2". -1 when no object fits.
+int findObjectForKitLine(const std::vector<ObjectCost>& objects, QStringView kitObject);
+
+// The trimmed cost of the kit line's object; empty when no object fits, so that no
+// other object's cost is printed in its place.
+QString objectCostFor(const std::vector<ObjectCost>& objects, QStringView kitObject);
+
+// The report's answer for a name at a row of lines: "sumObName" (exact case) gives the
+// cost of the row's object; any other name, nothing.
+std::optional<QString> objectCostVariable(const report::DataSet& lines,
+                                          const std::vector<ObjectCost>& objects,
+                                          const QString& name, int row);

@@ -1,0 +1,82 @@
+#include "reports/report_query.h"
+
+#include "store/app_error.h"
+#include "store/sql_list.h"
+#include "store/textnum.h"
+
+namespace {
+
+void readAll(SqlList& list, const QString& sql, const QStringList& parameters = {}) {
+    list.setQueryText(sql, parameters);
+    list.open();
+    list.fetchAll();
+}
+
+ReportKitLine kitLineAt(const SqlList& list, int row) {
+    const auto text = [&](QStringView field) { return list.value(row, field); };
+    return {.id = text(u"_id"),
+            .fdescr_pro = text(u"fdescr_pro"),
+            .fizm = text(u"fizm"),
+            .fquantity = text(u"fquantity"),
+            .fcena = text(u"fcena"),
+            .fskidka = text(u"fskidka"),
+            .fsumm = text(u"fsumm"),
+            .ffirm = text(u"ffirm"),
+            .fgroup = text(u"fgroup"),
+            .fdescr_f = text(u"fdescr_f"),
+            .fproject = text(u"fproject"),
+            .fobject = text(u"fobject"),
+            .farticul = text(u"farticul"),
+            .fmodel = text(u"fmodel"),
+            .fvaluta = text(u"fvaluta")};
+}
+
+QString objectsOfProject(qint64 projectId) {
+    return "select * from tobjects where fproject=" + QString::number(projectId);
+}
+
+}  // namespace
+
+ReportSubject currentSubject(const SqlList& projects) {
+    const qint64 id = requireId(projects, QStringLiteral("Не выбран проект"));
+    return {id, projects.field(u"fdescr"), projects.field(u"fsumm")};
+}
+
+ReportProject gatherProject(const ReportSubject& subject, SqlList& objects, SqlList& kitLines) {
+    ReportProject project{subject.id, subject.fdescr, subject.fsumm, {}};
+    readAll(objects, objectsOfProject(subject.id));
+    const QString projectName = textnum::trimmed(subject.fdescr);
+    for (int row = 0; row < objects.rowCount(); ++row) {
+        ReportObject object;
+        object.id = objects.value(row, u"_id").toLongLong();
+        object.fdescr = objects.value(row, u"fdescr");
+        object.fsumm = objects.value(row, u"fsumm");
+        object.fquantity = objects.value(row, u"fquantity").toLongLong();
+        project.objects.push_back(std::move(object));
+    }
+    for (ReportObject& object : project.objects) {
+        readAll(kitLines, "select * from tmy_complects where fproject=? and fobject=?",
+                {projectName, textnum::trimmedStart(object.fdescr)});
+        for (int row = 0; row < kitLines.rowCount(); ++row)
+            object.lines.push_back(kitLineAt(kitLines, row));
+    }
+    return project;
+}
+
+PrintedData gatherPrinted(const ReportSubject& subject, SqlList& objects, SqlList& kitLines) {
+    readAll(objects, " select * from tobjects where fproject=" + QString::number(subject.id));
+    std::vector<ObjectCost> costs;
+    costs.reserve(size_t(objects.rowCount()));
+    for (int row = 0; row < objects.rowCount(); ++row)
+        costs.push_back({objects.value(row, u"fdescr"), objects.value(row, u"fsumm")});
+
+    readAll(kitLines, "select * from tmy_complects where fproject=?", {subject.fdescr});
+    const QStringList fields = report::kitLineFields();
+    auto lines = std::make_shared<report::TableDataSet>(fields, std::vector<QStringList>{});
+    for (int row = 0; row < kitLines.rowCount(); ++row) {
+        QStringList values;
+        for (const QString& field : fields) values << kitLines.value(row, field);
+        lines->addRow(std::move(values));
+    }
+    return {std::move(lines), std::move(costs)};
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "reports/engine/data_set.h"
+#include "reports/object_cost_lookup.h"
+#include "reports/report_data.h"
+
+class SqlList;
+
+// Reading a project's kits for the reports, through the reports window's own lists.
+// Every statement is set as the whole query of its list; the list is then read to its
+// end, so the rows are all there, in the order the database returned them.
+
+// The project a report is made of: the current row of the project list as stored.
+struct ReportSubject {
+    qint64 id = 0;
+    QString fdescr;
+    QString fsumm;
+};
+
+// The current row of the project list; throws AppError when it has none.
+ReportSubject currentSubject(const SqlList& projects);
+
+// The text report and the spreadsheet export: the project's objects (through objects),
+// and for each object the kit lines filed under the project's name trimmed at both ends
+// and the object's name trimmed at its start only (through kitLines). Kit lines are
+// found by names, so objects of the same name share their lines.
+ReportProject gatherProject(const ReportSubject& subject, SqlList& objects, SqlList& kitLines);
+
+// The printed report: the kit lines filed under the project's name exactly as stored
+// (through kitLines) and the project's objects (through objects).
+struct PrintedData {
+    std::shared_ptr<const report::TableDataSet> lines;
+    std::vector<ObjectCost> objects;
+};
+PrintedData gatherPrinted(const ReportSubject& subject, SqlList& objects, SqlList& kitLines);
