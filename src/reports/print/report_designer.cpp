@@ -91,7 +91,7 @@ QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text) {
 
 ReportDesigner::ReportDesigner(ReportTemplate layout, QString templatePath, Report report,
                                QWidget* parent)
-    : QMainWindow(parent),
+    : QMainWindow(parent, Qt::Window),
       layout_(std::move(layout)),
       path_(std::move(templatePath)),
       report_(std::move(report)) {
