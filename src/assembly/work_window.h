@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -9,14 +10,16 @@ class Database;
 class DbGrid;
 class CheckGroup;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTableWidget;
 
 // "Комплектация": an object's documentation lines matched with price-list items
-// into a kit, priced in roubles at the day's rates.
+// into a kit, priced in roubles at the day's rates, saved and costed.
 class Tf_work : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit Tf_work(Database& db, QWidget* parent = nullptr);
 
     Database& db;
@@ -28,7 +31,7 @@ public:
     SqlList SQL_pro_complects;
     SqlList SQL_my_complects;
 
-    DbGrid* DBGrid1;  // price list
+    DbGrid* DBGrid1;  // price list, the one drag source
     DbGrid* DBGrid2;  // projects
     DbGrid* DBGrid3;  // suppliers
     DbGrid* DBGrid4;  // objects
@@ -38,15 +41,65 @@ public:
     QLabel* label_euro;
     QLabel* label_dollar;
     QPushButton* btn_curr;
-    QTableWidget* StringGrid1;  // the kit
+    QPushButton* btn_add_compo4;
+    QPushButton* btn_filtre_obj;
+    QLineEdit* Edit1;
+    QPushButton* BitBtn1;
+    QPushButton* btn_filtre;
+    QPushButton* btn_add_compo;
+    QPushButton* btn_add_my_complects;
+    QPushButton* btn_add_compo1;
+    QSpinBox* SpinEdit1;
+    QPushButton* btn_add_compo3;
+    QLabel* l_itogo;
+    // The kit: the header is the title row, table row r is kit line r + 1.
+    QTableWidget* StringGrid1;
 
     QString MySearch;
 
     void FormCreate();
+    void FormResize();
     void btn_currClick();
+    void btn_add_compoClick();
+    void btn_add_compo1Click();
+    // Whether the kit grid takes a drop dragged from source.
+    bool StringGrid1DragOver(const QObject* source) const;
+    // A drop of the current price-list item at point, in StringGrid1's own coordinates;
+    // a point on the title row or outside every line's cell is ignored.
+    void StringGrid1DragDrop(const QPoint& point);
+    QString MySUMM(const QString& price, const QString& currency, const QString& quantity) const;
+    void btn_add_my_complectsClick();
+    void btn_add_compo3Click();
+    void btn_add_compo4Click();
+    void BitBtn1Click();
+    void btn_filtreClick();
+    void btn_filtre_objClick();
     void DBGrid1UTF8KeyPress(const QString& typed);
     void DBGrid2UTF8KeyPress(const QString& typed);
     void DBGrid3UTF8KeyPress(const QString& typed);
     void DBGrid4UTF8KeyPress(const QString& typed);
     void DBGrid5UTF8KeyPress(const QString& typed);
+
+    // Top edge of the kit grid, which FormResize keeps.
+    static constexpr int kKitGridLeft = 8;
+    static constexpr int kKitGridTop = 555;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* buildTopPanel();
+    void buildKitGrid();
+    void connectHandlers();
+    bool dragFromPriceList(QEvent* event);
+    bool dropOnKitGrid(QEvent* event);
+    void startPriceListDrag();
+    QString cell(int line, int column) const;
+    void setCell(int line, int column, const QString& text);
+    int lineCount() const;
+
+    QWidget* m_topPanel = nullptr;
+    QPoint m_pressAt;
+    bool m_pressed = false;
 };

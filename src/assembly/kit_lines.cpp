@@ -1,0 +1,84 @@
+#include "assembly/kit_lines.h"
+
+#include <QStringList>
+
+#include "store/app_error.h"
+#include "store/database.h"
+#include "store/sql_list.h"
+#include "store/textnum.h"
+
+namespace kit {
+
+namespace {
+
+const QString kNone = QStringLiteral("нэт");
+const QString kZero = QStringLiteral("0");
+
+QString orDefault(const QString& text, const QString& whenEmpty) {
+    return text.isEmpty() ? whenEmpty : text;
+}
+
+QString insertStatement() {
+    QStringList fields;
+    QStringList marks;
+    for (const ColumnInfo& c : columns()) {
+        fields << c.field;
+        marks << QStringLiteral("?");
+    }
+    return QStringLiteral("insert into tmy_complects (%1) values (%2)")
+        .arg(fields.join(u','), marks.join(u','));
+}
+
+}  // namespace
+
+const std::array<ColumnInfo, kColumnCount>& columns() {
+    static const std::array<ColumnInfo, kColumnCount> table = {{
+        {QStringLiteral("Наименование по проекту"), 199, QStringLiteral("fdescr_pro"), kNone},
+        {QStringLiteral("Модель"), 84, QStringLiteral("fmodel"), kNone},
+        {QStringLiteral("Ед.изм."), 64, QStringLiteral("fizm"), kNone},
+        {QStringLiteral("Кол-во"), 64, QStringLiteral("fquantity"), kZero},
+        {QStringLiteral("Цена"), 64, QStringLiteral("fcena"), kZero},
+        {QStringLiteral("Наименование по прайсу"), 250, QStringLiteral("fdescr_f"), kNone},
+        {QStringLiteral("Производитель/поставщик"), 171, QStringLiteral("ffirm"), kNone},
+        {QStringLiteral("Артикул"), 94, QStringLiteral("farticul"), kNone},
+        {QStringLiteral("Валюта"), 57, QStringLiteral("fvaluta"), kNone},
+        {QStringLiteral("Сумма (руб.)"), 93, QStringLiteral("fsumm"), kZero},
+        {QStringLiteral("Коэф."), 64, QStringLiteral("fskidka"), kZero},
+        {QStringLiteral("Проект"), 64, QStringLiteral("fproject"), kNone},
+        {QStringLiteral("Объект"), 64, QStringLiteral("fobject"), kNone},
+        {QStringLiteral("Группа"), 64, QStringLiteral("fgroup"), kNone},
+    }};
+    return table;
+}
+
+StoredUnder saveKit(Database& db, const std::vector<Row>& rows) {
+    if (rows.empty()) throw AppError(QStringLiteral("В комплектации нет ни одной строки"));
+    // The old kit is cleared under the very names the new one is stored under, so saving
+    // the same grid twice never stores its lines twice.
+    const StoredUnder under{orDefault(rows.front()[kProject], kNone),
+                            orDefault(rows.front()[kObject], kNone)};
+    db.exec(QStringLiteral("delete from tmy_complects where fproject=? and fobject=?"),
+            {under.project, under.object});
+    Statement insert = db.prepare(insertStatement());
+    for (const Row& row : rows) {
+        QStringList values;
+        for (int c = 0; c < kColumnCount; ++c) values << orDefault(row[c], columns()[c].whenEmpty);
+        values[kProject] = under.project;
+        values[kObject] = under.object;
+        insert.bindAll(values).run();
+    }
+    return under;
+}
+
+SavedKitQuery savedKitQuery(const QString& projectName, const QString& objectName) {
+    return {QStringLiteral("select * from tmy_complects where fproject=? and fobject=?"),
+            {textnum::trimmed(projectName), textnum::trimmedStart(objectName)}};
+}
+
+Row savedRow(const SqlList& list, int row) {
+    Row cells;
+    for (int c = 0; c < kColumnCount; ++c) cells[c] = list.value(row, columns()[c].field);
+    return cells;
+}
+
+}  // namespace kit
