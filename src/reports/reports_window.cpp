@@ -127,6 +127,9 @@ QString Tf_otchet::templatePath() const {
     return QFileInfo(db.fileName()).absoluteDir().filePath("form1.lrf");
 }
 
+report::ReportPreview* Tf_otchet::lastPreview() const { return m_preview; }
+report::ReportDesigner* Tf_otchet::lastDesigner() const { return m_designer; }
+
 void Tf_otchet::showClosedNotice() { label_closed->show(); }
 
 std::optional<ReportSubject> Tf_otchet::subject() {

@@ -63,8 +63,8 @@ class Tf_otchet : public QWidget {
     // The template "form1.lrf" beside the executable (and the database file).
     QString templatePath() const;
     // The windows the last press of btn_print / btn_ed_print opened, for tests.
-    report::ReportPreview* lastPreview() const { return m_preview; }
-    report::ReportDesigner* lastDesigner() const { return m_designer; }
+    report::ReportPreview* lastPreview() const;
+    report::ReportDesigner* lastDesigner() const;
 
   private:
     // The project of the report, or nullopt when the list is closed (the notice says
