@@ -116,6 +116,7 @@ ReportDesigner::ReportDesigner(ReportTemplate layout, QString templatePath, Repo
     fields->setWidget(buildFieldList());
     fields->setFeatures(QDockWidget::DockWidgetMovable);
     addDockWidget(Qt::LeftDockWidgetArea, fields);
+    resizeDocks({fields, properties}, {170, 380}, Qt::Horizontal);
     buildActions();
     statusBar()->showMessage(
         QStringLiteral("Перетаскивайте элементы мышью; угол выделенного элемента меняет его "
