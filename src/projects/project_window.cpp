@@ -1,13 +1,103 @@
 #include "projects/project_window.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
 
+#include "dbf/dbf_model.h"
+#include "dbf/dbf_table.h"
+#include "projects/composition_import.h"
+#include "projects/composition_model.h"
+#include "store/app_error.h"
+#include "store/database.h"
+#include "store/filter_choice.h"
 #include "store/type_ahead.h"
 #include "ui/action.h"
 #include "ui/check_group.h"
 #include "ui/db_grid.h"
+#include "ui/prompts.h"
+
+namespace {
+
+const QString kReplaceCaption = QStringLiteral("Запись текущих данных  объекта (по проекту)");
+const QString kReplaceQuestion =
+    QStringLiteral("ВНИМАНИЕ! Старые данные по объекту будут удалены. Продолжить?");
+const QString kNoProject = QStringLiteral("Не выбран проект");
+const QString kNoObject = QStringLiteral("Не выбран объект");
+
+// Rows of the mapping grid: the five mapped fields, then the two ids shown on click.
+constexpr int kMappingRows = 7;
+constexpr int kProjectIdRow = 5;
+constexpr int kObjectIdRow = 6;
+// Composition grid columns feeding mapping rows 0..6, as the main window writes them.
+constexpr int kMappingOrder[kMappingRows] = {0, 1, 4, 2, 3, 5, 6};
+// Columns of the composition grid the user may edit: the five texts of a line.
+constexpr int kEditableColumns = 5;
+// Widths of the cells of the column-number strip over the file's view.
+constexpr int kStripWidths[] = {91, 67, 80, 73, 64, 85};
+
+// The file's view titles each column with its source-column number, so the number
+// stays in sight when the view is scrolled sideways.
+class NumberedColumns : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        const QVariant title = QIdentityProxyModel::headerData(section, orientation, role);
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return title;
+        return QStringLiteral("%1: %2").arg(section + 1).arg(title.toString());
+    }
+};
+
+QPushButton* button(const QString& name, const QString& caption, const QString& hint = {}) {
+    auto* b = new QPushButton(caption);
+    b->setObjectName(name);
+    if (!hint.isEmpty()) b->setToolTip(hint);
+    return b;
+}
+
+// The record buttons of the project and object groups carry a glyph and their hint.
+QPushButton* glyphButton(const QString& name, const QString& glyph, const QString& hint) {
+    QPushButton* b = button(name, glyph, hint);
+    b->setFixedWidth(34);
+    return b;
+}
+
+QLineEdit* lineEdit(const QString& name) {
+    auto* e = new QLineEdit;
+    e->setObjectName(name);
+    return e;
+}
+
+QSpinBox* spinEdit(const QString& name, const QString& hint) {
+    auto* s = new QSpinBox;
+    s->setObjectName(name);
+    s->setRange(0, 100000);
+    s->setToolTip(hint);
+    return s;
+}
+
+void openAndFit(SqlList& list, DbGrid* grid) {
+    list.open();
+    grid->fitColumns();
+}
+
+QString idSql(const char* fixed, qint64 id) {
+    return QString::fromLatin1(fixed) + QString::number(id);
+}
+
+}  // namespace
 
 Tf_project::Tf_project(Database& db, QWidget* parent)
     : QWidget(parent, Qt::Tool),
@@ -19,10 +109,216 @@ Tf_project::Tf_project(Database& db, QWidget* parent)
     setWindowTitle("Комплектация из проектной документации");
     setFixedSize(948, 902);
 
-    DBGrid2 = new DbGrid("DBGrid2", SQL_projects,
-                         {{"ID", "_id"}, {"Наименование проекта", "fdescr"}});
-    DBGrid4 = new DbGrid("DBGrid4", SQL_objects,
-                         {{"ID", "_id"}, {"Наименование объекта", "fdescr"}});
+    auto* bottom = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(buildProjects(), 1);
+    left->addWidget(buildObjects(), 1);
+    bottom->addLayout(left, 0);
+    bottom->addWidget(buildComposition(), 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(buildSource(), 0);
+    layout->addLayout(bottom, 1);
+
+    bindCompositionGrid();
+}
+
+QWidget* Tf_project::buildSource() {
+    GroupBox2 = new QGroupBox("Источник данных");
+    GroupBox2->setObjectName("GroupBox2");
+
+    e_dbf = lineEdit("e_dbf");
+    e_dbf->setReadOnly(true);
+    BitBtn1 = button("BitBtn1", "…", "Выбрать файл для загрузки");
+    BitBtn1->setFixedWidth(34);
+    connect(BitBtn1, &QPushButton::clicked, this, &Tf_project::BitBtn1Click);
+    cb_encoding = new QComboBox;
+    cb_encoding->setObjectName("cb_encoding");
+    cb_encoding->addItems(dbf::encodingNames());
+    cb_encoding->setToolTip("Кодировка текста файла; «авто» — как указано в файле");
+    connect(cb_encoding, &QComboBox::currentTextChanged, this, [this] {
+        if (const dbf::Table* open = Dbf1->table()) {
+            const QString path = open->path();
+            runAction(this, [&] { openSource(path); });
+        }
+    });
+
+    StringGrid3 = new QTableWidget(1, int(std::size(kStripWidths)));
+    StringGrid3->setObjectName("StringGrid3");
+    StringGrid3->horizontalHeader()->hide();
+    StringGrid3->verticalHeader()->hide();
+    StringGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid3->setSelectionMode(QAbstractItemView::NoSelection);
+    StringGrid3->setFocusPolicy(Qt::NoFocus);
+    StringGrid3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid3->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    for (int c = 0; c < StringGrid3->columnCount(); ++c) {
+        auto* item = new QTableWidgetItem(QString::number(c + 1));
+        item->setTextAlignment(Qt::AlignCenter);
+        StringGrid3->setItem(0, c, item);
+        StringGrid3->setColumnWidth(c, kStripWidths[c]);
+    }
+    StringGrid3->setFixedHeight(StringGrid3->rowHeight(0) + 2 * StringGrid3->frameWidth());
+
+    Dbf1 = new dbf::TableModel(this);
+    DBGrid3 = new QTableView;
+    DBGrid3->setObjectName("DBGrid3");
+    DBGrid3->setModel(new NumberedColumns(DBGrid3));
+    static_cast<NumberedColumns*>(DBGrid3->model())->setSourceModel(Dbf1);
+    DBGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid3->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid3->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid3->setAlternatingRowColors(true);
+    DBGrid3->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    DBGrid3->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    DBGrid3->setToolTip("Записи файла; номер колонки источника стоит в её заголовке");
+
+    // The strip labels the view's columns: it starts where the view's first column does.
+    auto* stripIndent = new QWidget;
+    connect(
+        DBGrid3->verticalHeader(), &QHeaderView::geometriesChanged, stripIndent,
+        [this, stripIndent] {
+            stripIndent->setFixedWidth(DBGrid3->verticalHeader()->width() + DBGrid3->frameWidth());
+        });
+    stripIndent->setFixedWidth(DBGrid3->frameWidth());
+    auto* strip = new QHBoxLayout;
+    strip->setSpacing(0);
+    strip->addWidget(stripIndent);
+    strip->addWidget(StringGrid3);
+    strip->addStretch(1);
+
+    auto* file = new QHBoxLayout;
+    file->addWidget(e_dbf, 1);
+    file->addWidget(BitBtn1);
+    file->addWidget(new QLabel("Кодировка"));
+    file->addWidget(cb_encoding);
+
+    auto* view = new QVBoxLayout;
+    view->setSpacing(2);
+    view->addWidget(new QLabel("Источник данных проекта (dbf - формат)"));
+    view->addLayout(file);
+    view->addSpacing(4);
+    view->addLayout(strip);
+    view->addWidget(DBGrid3, 1);
+
+    StringGrid2 = new QTableWidget(kMappingRows, 2);
+    StringGrid2->setObjectName("StringGrid2");
+    StringGrid2->horizontalHeader()->hide();
+    StringGrid2->verticalHeader()->hide();
+    StringGrid2->setColumnWidth(0, 251);
+    StringGrid2->setColumnWidth(1, 64);
+    StringGrid2->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    StringGrid2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid2->setToolTip("Колонка источника: номер колонки файла (с 1) для каждого поля строки");
+    StringGrid2->setFixedSize(
+        251 + 64 + 2 * StringGrid2->frameWidth(),
+        kMappingRows * StringGrid2->rowHeight(0) + 2 * StringGrid2->frameWidth());
+
+    SpinEdit3 = spinEdit("SpinEdit3", "Стартовая строка источника");
+    SpinEdit4 = spinEdit("SpinEdit4", "Конечная строка источника (сама не берётся)");
+
+    auto* titles = new QHBoxLayout;
+    auto* target = new QLabel("Колонка приемника");
+    target->setFixedWidth(251);
+    titles->addWidget(target);
+    titles->addWidget(new QLabel("Колонка источника"));
+    titles->addStretch(1);
+
+    auto* range = new QGridLayout;
+    range->addWidget(new QLabel("Стартовая строка источника"), 0, 0);
+    range->addWidget(SpinEdit3, 0, 1);
+    range->addWidget(new QLabel("Конечная строка источника"), 1, 0);
+    range->addWidget(SpinEdit4, 1, 1);
+    range->setColumnStretch(2, 1);
+
+    auto* mapping = new QVBoxLayout;
+    mapping->setSpacing(2);
+    mapping->addLayout(titles);
+    mapping->addWidget(StringGrid2);
+    mapping->addSpacing(6);
+    mapping->addLayout(range);
+    mapping->addStretch(1);
+
+    auto* layout = new QHBoxLayout(GroupBox2);
+    layout->addLayout(view, 1);
+    layout->addSpacing(8);
+    layout->addLayout(mapping, 0);
+    GroupBox2->setFixedHeight(300);
+    return GroupBox2;
+}
+
+QWidget* Tf_project::buildProjects() {
+    GroupBox1 = new QGroupBox("Проекты");
+    GroupBox1->setObjectName("GroupBox1");
+    e_projectname = lineEdit("e_projectname");
+    btn_new_project = glyphButton("btn_new_project", "+", "Создать запись");
+    btn_rename_firm = glyphButton("btn_rename_firm", "✎", "Переименовать");
+    btn_del_firm = glyphButton("btn_del_firm", "✕", "Удалить");
+    DBGrid2 =
+        new DbGrid("DBGrid2", SQL_projects, {{"ID", "_id"}, {"Наименование проекта", "fdescr"}});
+    connect(btn_new_project, &QPushButton::clicked, this, &Tf_project::btn_new_projectClick);
+    connect(btn_rename_firm, &QPushButton::clicked, this, &Tf_project::btn_rename_firmClick);
+    connect(btn_del_firm, &QPushButton::clicked, this, &Tf_project::btn_del_firmClick);
+    connect(DBGrid2, &DbGrid::cellClick, this, &Tf_project::DBGrid2CellClick);
+    connect(DBGrid2, &DbGrid::utf8KeyPress, this, &Tf_project::DBGrid2UTF8KeyPress);
+
+    auto* layout = new QGridLayout(GroupBox1);
+    layout->addWidget(new QLabel("Наименование проекта"), 0, 0, 1, 4);
+    layout->addWidget(e_projectname, 1, 0);
+    layout->addWidget(btn_new_project, 1, 1);
+    layout->addWidget(btn_rename_firm, 1, 2);
+    layout->addWidget(btn_del_firm, 1, 3);
+    layout->addWidget(DBGrid2, 2, 0, 1, 4);
+    GroupBox1->setFixedWidth(310);
+    return GroupBox1;
+}
+
+QWidget* Tf_project::buildObjects() {
+    GroupBox4 = new QGroupBox("Объекты проекта");
+    GroupBox4->setObjectName("GroupBox4");
+    e_objectname = lineEdit("e_objectname");
+    btn_new_group = glyphButton("btn_new_group", "+", "Создать запись");
+    btn_rename_group = glyphButton("btn_rename_group", "✎", "Переименовать");
+    btn_del_group = glyphButton("btn_del_group", "✕", "Удалить");
+    DBGrid4 =
+        new DbGrid("DBGrid4", SQL_objects, {{"ID", "_id"}, {"Наименование объекта", "fdescr"}});
+    connect(btn_new_group, &QPushButton::clicked, this, &Tf_project::btn_new_groupClick);
+    connect(btn_rename_group, &QPushButton::clicked, this, &Tf_project::btn_rename_groupClick);
+    connect(btn_del_group, &QPushButton::clicked, this, &Tf_project::btn_del_groupClick);
+    connect(DBGrid4, &DbGrid::cellClick, this, &Tf_project::DBGrid4CellClick);
+    connect(DBGrid4, &DbGrid::utf8KeyPress, this, &Tf_project::DBGrid4UTF8KeyPress);
+
+    auto* layout = new QGridLayout(GroupBox4);
+    layout->addWidget(new QLabel("Наименование объекта"), 0, 0, 1, 4);
+    layout->addWidget(e_objectname, 1, 0);
+    layout->addWidget(btn_new_group, 1, 1);
+    layout->addWidget(btn_rename_group, 1, 2);
+    layout->addWidget(btn_del_group, 1, 3);
+    layout->addWidget(DBGrid4, 2, 0, 1, 4);
+    GroupBox4->setFixedWidth(310);
+    return GroupBox4;
+}
+
+QWidget* Tf_project::buildComposition() {
+    btn_add_pro_complects =
+        button("btn_add_pro_complects", "Загрузить из dbf", "Загрузка с записью в БД");
+    btn_add_pro_complects2 =
+        button("btn_add_pro_complects2", "Записать в БД", "Запись в БД текущих значений");
+    btn_add_pro_complects1 = button("btn_add_pro_complects1", "Загрузить из объекта");
+    CheckGroup1 =
+        new CheckGroup("CheckGroup1", {"текущий", "по проекту", "по объекту"}, Qt::Horizontal);
+    CheckGroup1->setChecked(0, true);
+    btn_filtre = button("btn_filtre", "Фильтр");
+    btn_del_pro_complects =
+        button("btn_del_pro_complects", "Удалить", "Удаление по фильтру (Текущий=1 строка)");
+    e_descr = lineEdit("e_descr");
+    e_model = lineEdit("e_model");
+    e_izm = lineEdit("e_izm");
+    e_kolvo = lineEdit("e_kolvo");
+    btn_new_compo = button("btn_new_compo", "Добавить", "Создать запись");
     DBGrid1 = new DbGrid("DBGrid1", SQL_pro_complects,
                          {{"Наименование", "fdescr"},
                           {"модель", "fmodel"},
@@ -31,24 +327,422 @@ Tf_project::Tf_project(Database& db, QWidget* parent)
                           {"Количество", "fquantity"},
                           {"ID проекта", "fproject"},
                           {"ID объекта", "fobject"}});
-    CheckGroup1 = new CheckGroup("CheckGroup1", {"текущий", "по проекту", "по объекту"},
-                                 Qt::Horizontal);
-    CheckGroup1->setChecked(0, true);
-    StringGrid2 = new QTableWidget(0, 2);
-    StringGrid2->setObjectName("StringGrid2");
-    StringGrid2->horizontalHeader()->hide();
-    StringGrid2->verticalHeader()->hide();
 
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(StringGrid2, 0, 0, 1, 2);
-    layout->addWidget(DBGrid2, 1, 0);
-    layout->addWidget(DBGrid4, 2, 0);
-    layout->addWidget(CheckGroup1, 1, 1);
-    layout->addWidget(DBGrid1, 2, 1);
-
+    connect(btn_add_pro_complects, &QPushButton::clicked, this,
+            &Tf_project::btn_add_pro_complectsClick);
+    connect(btn_add_pro_complects2, &QPushButton::clicked, this,
+            &Tf_project::btn_add_pro_complects2Click);
+    connect(btn_add_pro_complects1, &QPushButton::clicked, this,
+            &Tf_project::btn_add_pro_complects1Click);
+    connect(btn_filtre, &QPushButton::clicked, this, &Tf_project::btn_filtreClick);
+    connect(btn_del_pro_complects, &QPushButton::clicked, this,
+            &Tf_project::btn_del_pro_complectsClick);
+    connect(btn_new_compo, &QPushButton::clicked, this, &Tf_project::btn_new_compoClick);
     connect(DBGrid1, &DbGrid::utf8KeyPress, this, &Tf_project::DBGrid1UTF8KeyPress);
-    connect(DBGrid2, &DbGrid::utf8KeyPress, this, &Tf_project::DBGrid2UTF8KeyPress);
-    connect(DBGrid4, &DbGrid::utf8KeyPress, this, &Tf_project::DBGrid4UTF8KeyPress);
+
+    auto* writing = new QHBoxLayout;
+    writing->addWidget(btn_add_pro_complects);
+    writing->addWidget(btn_add_pro_complects2);
+    writing->addStretch(1);
+    writing->addWidget(btn_add_pro_complects1);
+
+    auto* filter = new QHBoxLayout;
+    filter->addWidget(CheckGroup1);
+    filter->addWidget(btn_filtre);
+    filter->addStretch(1);
+    filter->addWidget(btn_del_pro_complects);
+
+    auto* entry = new QGridLayout;
+    entry->setVerticalSpacing(1);
+    const struct {
+        const char* label;
+        QLineEdit* edit;
+        int stretch;
+    } fields[] = {{"Наименов.", e_descr, 4},
+                  {"Модель", e_model, 3},
+                  {"Ед.изм.", e_izm, 1},
+                  {"Кол-во", e_kolvo, 1}};
+    for (int c = 0; c < int(std::size(fields)); ++c) {
+        entry->addWidget(new QLabel(QString::fromUtf8(fields[c].label)), 0, c);
+        entry->addWidget(fields[c].edit, 1, c);
+        entry->setColumnStretch(c, fields[c].stretch);
+    }
+    entry->addWidget(btn_new_compo, 1, int(std::size(fields)));
+
+    auto* area = new QWidget;
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel("Комплектация объекта (объектов)"));
+    layout->addLayout(writing);
+    layout->addLayout(filter);
+    layout->addLayout(entry);
+    layout->addWidget(DBGrid1, 1);
+    return area;
+}
+
+// The composition grid shows the list through CompositionModel so that the user's
+// edits stay on screen until "Записать в БД"; the grid's own list model still names
+// the columns. The grid and the list keep one current row, as in every grid.
+void Tf_project::bindCompositionGrid() {
+    composition = new CompositionModel(SQL_pro_complects, DBGrid1->listModel()->columns(),
+                                       kEditableColumns, this);
+    disconnect(&SQL_pro_complects, &SqlList::currentRowChanged, DBGrid1, nullptr);
+    DBGrid1->setModel(composition);
+    DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    DBGrid1->setToolTip(
+        "Правка ячейки: двойной щелчок или F2; Insert — новая строка, Ctrl+Delete — убрать "
+        "строку. Правки записывает «Записать в БД», перечитывание списка их отменяет");
+    connect(&SQL_pro_complects, &SqlList::currentRowChanged, this, &Tf_project::showCompositionRow);
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                const int listRow = composition->listRow(current.row());
+                if (m_syncing || listRow < 0) return;
+                m_syncing = true;
+                SQL_pro_complects.setCurrentRow(listRow);
+                m_syncing = false;
+            });
+
+    auto* add = new QAction("Добавить строку", DBGrid1);
+    add->setObjectName("act_add_row");
+    add->setShortcut(Qt::Key_Insert);
+    add->setShortcutContext(Qt::WidgetShortcut);
+    connect(add, &QAction::triggered, this, &Tf_project::addCompositionRow);
+    auto* remove = new QAction("Убрать строку", DBGrid1);
+    remove->setObjectName("act_remove_row");
+    remove->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    remove->setShortcutContext(Qt::WidgetShortcut);
+    connect(remove, &QAction::triggered, this, &Tf_project::removeCompositionRow);
+    DBGrid1->addAction(add);
+    DBGrid1->addAction(remove);
+    DBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void Tf_project::showCompositionRow(int listRow) {
+    if (m_syncing) return;
+    m_syncing = true;
+    const int row = composition->rowOfListRow(listRow);
+    if (row < 0) {
+        if (listRow < 0) DBGrid1->selectionModel()->clear();
+    } else {
+        const QModelIndex index =
+            composition->index(row, qMax(0, DBGrid1->currentIndex().column()));
+        DBGrid1->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        DBGrid1->scrollTo(index);
+    }
+    m_syncing = false;
+}
+
+void Tf_project::addCompositionRow() {
+    runAction(this, [this] {
+        const int row = composition->appendRow();
+        const QModelIndex index = composition->index(row, 0);
+        DBGrid1->setCurrentIndex(index);
+        DBGrid1->scrollTo(index);
+    });
+}
+
+void Tf_project::removeCompositionRow() {
+    runAction(this, [this] {
+        const int row = DBGrid1->currentIndex().row();
+        if (row < 0) return;
+        composition->removeRow(row);
+        const int next = qMin(row, composition->rowCount() - 1);
+        if (next >= 0) DBGrid1->setCurrentIndex(composition->index(next, 0));
+    });
+}
+
+// --- projects and objects ---------------------------------------------------------
+
+void Tf_project::btn_new_projectClick() {
+    runAction(this, [this] {
+        SQL_projects.close();
+        db.transact(
+            [&] { db.exec("insert into tprojects (fdescr) values (?)", {e_projectname->text()}); });
+        db.dataOpen1();
+    });
+}
+
+void Tf_project::btn_rename_firmClick() {
+    runAction(this, [this] {
+        if (SQL_projects.isEmpty()) return;
+        const qint64 project = requireId(SQL_projects, kNoProject);
+        SQL_projects.close();
+        db.transact([&] {
+            db.exec(idSql("update tprojects set fdescr=? where _id=", project),
+                    {e_projectname->text()});
+        });
+        db.dataOpen1();
+    });
+}
+
+void Tf_project::btn_del_firmClick() {
+    runAction(this, [this] {
+        if (SQL_projects.isEmpty()) return;
+        const qint64 project = requireId(SQL_projects, kNoProject);
+        SQL_projects.close();
+        db.transact([&] { db.exec(idSql("delete from tprojects  where _id=", project)); });
+        db.dataOpen1();
+    });
+}
+
+void Tf_project::btn_new_groupClick() {
+    runAction(this, [this] {
+        const qint64 project = requireId(SQL_projects, kNoProject);
+        SQL_objects.close();
+        db.transact([&] {
+            db.exec("insert into tobjects (fdescr, fproject) values (?, " +
+                        QString::number(project) + ")",
+                    {e_objectname->text()});
+        });
+        reopenOwnLists();
+    });
+}
+
+void Tf_project::btn_rename_groupClick() {
+    runAction(this, [this] {
+        if (SQL_objects.isEmpty()) return;
+        const qint64 object = requireId(SQL_objects, kNoObject);
+        const qint64 project = requireId(SQL_projects, kNoProject);
+        SQL_objects.close();
+        db.transact([&] {
+            db.exec("update tobjects set fdescr=?, fproject=" + QString::number(project) +
+                        " where _id=" + QString::number(object),
+                    {e_objectname->text()});
+        });
+        db.dataOpen1();
+    });
+}
+
+void Tf_project::btn_del_groupClick() {
+    runAction(this, [this] {
+        if (SQL_objects.isEmpty()) return;
+        const qint64 object = requireId(SQL_objects, kNoObject);
+        SQL_objects.close();
+        db.transact([&] { db.exec(idSql("delete from tobjects  where _id=", object)); });
+        db.dataOpen1();
+    });
+}
+
+// Creating an object re-reads this window's lists only; the other windows read
+// theirs again when they are next opened.
+void Tf_project::reopenOwnLists() {
+    openAndFit(SQL_projects, DBGrid2);
+    openAndFit(SQL_objects, DBGrid4);
+    openAndFit(SQL_pro_complects, DBGrid1);
+}
+
+void Tf_project::DBGrid2CellClick() {
+    StringGrid2->setItem(kProjectIdRow, 1, new QTableWidgetItem(SQL_projects.field(u"_id")));
+}
+
+void Tf_project::DBGrid4CellClick() {
+    StringGrid2->setItem(kObjectIdRow, 1, new QTableWidgetItem(SQL_objects.field(u"_id")));
+}
+
+// --- the DBF source and the writing of an object's lines ----------------------------
+
+void Tf_project::BitBtn1Click() {
+    runAction(this, [this] {
+        const QString path =
+            prompts().openFile(this, "Выбрать файл для загрузки", "db(dbf) (*.dbf);;Все (*)");
+        if (path.isEmpty()) return;
+        openSource(path);
+    });
+}
+
+// The chosen file replaces the one shown only once it has opened: a file that cannot
+// be read leaves the previous one in place.
+void Tf_project::openSource(const QString& path) {
+    const QString full = QFileInfo(path).absoluteFilePath();
+    dbf::Table table = dbf::Table::open(full, cb_encoding->currentText());
+    Dbf1->setTable(std::move(table));
+    e_dbf->setText(QDir::toNativeSeparators(full));
+    for (int c = 0; c < int(std::size(kStripWidths)) && c < Dbf1->columnCount(); ++c)
+        DBGrid3->setColumnWidth(c, kStripWidths[c]);
+}
+
+QStringList Tf_project::mappingCells() const {
+    QStringList cells;
+    for (int r = 0; r < composition::kMappedFields; ++r) {
+        const QTableWidgetItem* item = StringGrid2->item(r, 1);
+        cells << (item ? item->text() : QString());
+    }
+    return cells;
+}
+
+QStringList Tf_project::mappingLabels() const {
+    const auto& columns = DBGrid1->listModel()->columns();
+    QStringList labels;
+    for (int r = 0; r < composition::kMappedFields; ++r) labels << columns[kMappingOrder[r]].title;
+    return labels;
+}
+
+// Writes the lines as the object's lines; a failure leaves the database and the
+// grid's unsaved edits as they were.
+void Tf_project::replaceLines(qint64 project, qint64 object,
+                              const QVector<composition::Line>& lines) {
+    const CompositionModel::Edits edits = composition->edits();
+    try {
+        composition::replaceObjectLines(db, project, object, lines);
+    } catch (...) {
+        if (SQL_pro_complects.isOpen()) {
+            try {
+                composition->restore(edits);
+            } catch (const AppError&) {
+                // The list failed to read again; the first error is the one to show.
+            }
+        }
+        throw;
+    }
+}
+
+void Tf_project::btn_add_pro_complectsClick() {
+    runAction(this, [this] {
+        if (!prompts().question(this, kReplaceCaption, kReplaceQuestion)) return;
+        const qint64 project = requireId(SQL_projects, kNoProject);
+        const qint64 object = requireId(SQL_objects, kNoObject);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            replaceLines(project, object,
+                         composition::readRecords(Dbf1->table(), mappingCells(), mappingLabels(),
+                                                  SpinEdit3->value(), SpinEdit4->value()));
+        } catch (...) {
+            QApplication::restoreOverrideCursor();
+            throw;
+        }
+        QApplication::restoreOverrideCursor();
+        db.dataOpen1();
+        prompts().message(this, windowTitle(), "Записано");
+    });
+}
+
+void Tf_project::btn_add_pro_complects2Click() {
+    runAction(this, [this] {
+        if (!prompts().question(this, kReplaceCaption, kReplaceQuestion)) return;
+        const qint64 project = requireId(SQL_projects, kNoProject);
+        const qint64 object = requireId(SQL_objects, kNoObject);
+        SQL_pro_complects.fetchAll();
+        QVector<composition::Line> lines;
+        for (int row = 0; row < composition->rowCount(); ++row) {
+            const QStringList t = composition->rowTexts(row);
+            lines << composition::trimmedLine(t.value(0), t.value(1), t.value(4), t.value(2),
+                                              t.value(3));
+        }
+        replaceLines(project, object, composition::withNames(lines));
+        db.dataOpen1();
+        prompts().message(this, windowTitle(), "Записано");
+    });
+}
+
+// --- browsing, deleting and entering lines ------------------------------------------
+
+void Tf_project::btn_filtreClick() {
+    runAction(this, [this] {
+        QString sql = "select * from tpro_complects";
+        switch (chooseFilter(CheckGroup1->checked(0), CheckGroup1->checked(1),
+                             CheckGroup1->checked(2))) {
+            case FilterChoice::Nothing:
+                return;
+            case FilterChoice::All:
+                break;
+            case FilterChoice::FirstKey:
+                sql += idSql(" where fproject=", requireId(SQL_projects, kNoProject));
+                break;
+            case FilterChoice::BothKeys:
+                sql += idSql(" where fproject=", requireId(SQL_projects, kNoProject)) +
+                       idSql(" and fobject=", requireId(SQL_objects, kNoObject));
+                break;
+            case FilterChoice::SecondKey:
+                sql += idSql(" where fobject=", requireId(SQL_objects, kNoObject));
+                break;
+        }
+        SQL_pro_complects.setQueryText(sql);
+        openAndFit(SQL_pro_complects, DBGrid1);
+    });
+}
+
+void Tf_project::btn_add_pro_complects1Click() {
+    runAction(this, [this] {
+        const qint64 object = requireId(SQL_objects, kNoObject);
+        SQL_pro_complects.setQueryText(
+            idSql("select * from tpro_complects where fobject=", object));
+        SQL_pro_complects.open();
+        SQL_pro_complects.fetchAll();
+        SQL_pro_complects.setCurrentRow(0);
+        DBGrid1->fitColumns();
+    });
+}
+
+// The _id of the composition grid's current row, as the user sees it.
+qint64 Tf_project::currentLineId() const {
+    const int row = DBGrid1->currentIndex().row();
+    if (row < 0 || SQL_pro_complects.isEmpty())
+        throw AppError(tr("Не выбрана строка комплектации"));
+    const int listRow = composition->listRow(row);
+    if (listRow < 0)
+        throw AppError(tr("Текущая строка ещё не записана в базу: удалять из базы нечего"));
+    return SQL_pro_complects.value(listRow, u"_id").toLongLong();
+}
+
+void Tf_project::btn_del_pro_complectsClick() {
+    runAction(this, [this] {
+        const FilterChoice choice =
+            chooseFilter(CheckGroup1->checked(0), CheckGroup1->checked(1), CheckGroup1->checked(2));
+        QString scope;
+        if (choice == FilterChoice::FirstKey) scope = "по ПРОЕКТУ ";
+        if (choice == FilterChoice::BothKeys || choice == FilterChoice::SecondKey)
+            scope = "по ОБЪЕКТУ ";
+        if (!prompts().question(this, "Удаление данных  объекта (по проекту)",
+                                "ВНИМАНИЕ! Будут удалены данные " + scope + ". Продолжить?"))
+            return;
+        QString sql = "delete  from tpro_complects where ";
+        switch (choice) {
+            case FilterChoice::Nothing:
+                return;
+            case FilterChoice::All:
+                sql += idSql("_id=", currentLineId());
+                break;
+            case FilterChoice::FirstKey:
+                sql += idSql("fproject=", requireId(SQL_projects, kNoProject));
+                break;
+            case FilterChoice::BothKeys:
+                sql += idSql("fproject=", requireId(SQL_projects, kNoProject)) +
+                       idSql(" and fobject=", requireId(SQL_objects, kNoObject));
+                break;
+            case FilterChoice::SecondKey:
+                sql += idSql("fobject=", requireId(SQL_objects, kNoObject));
+                break;
+        }
+        SQL_pro_complects.close();
+        db.transact([&] { db.exec(sql); });
+        db.dataOpen1();
+    });
+}
+
+// A line with an empty name is not written, and the user is told so rather than
+// told that it was written.
+void Tf_project::btn_new_compoClick() {
+    runAction(this, [this] {
+        const QString descr = e_descr->text();
+        if (descr.isEmpty()) {
+            prompts().message(this, windowTitle(), "Строка не добавлена: не задано наименование");
+            return;
+        }
+        const qint64 project = requireId(SQL_projects, kNoProject);
+        const qint64 object = requireId(SQL_objects, kNoObject);
+        db.transact([&] {
+            db.exec(
+                "insert into tpro_complects (fdescr, fmodel, fizm, fquantity, ffirm, "
+                "fproject, fobject) values (?, ?, ?, ?, '', " +
+                    QString::number(project) + ", " + QString::number(object) + ")",
+                {descr, e_model->text(), e_izm->text(), e_kolvo->text()});
+        });
+        db.dataOpen1();
+        prompts().message(this, windowTitle(),
+                          "Записано для объекта ID=" + QString::number(object) +
+                              ", проекта ID=" + QString::number(project));
+    });
 }
 
 void Tf_project::DBGrid1UTF8KeyPress(const QString& typed) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 #include "store/sql_list.h"
@@ -8,13 +9,28 @@
 class Database;
 class DbGrid;
 class CheckGroup;
+class CompositionModel;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableView;
 class QTableWidget;
+
+namespace dbf {
+class TableModel;
+}
+namespace composition {
+struct Line;
+}
 
 // "Комплектация из проектной документации": projects, their objects and the
 // lines each object's design calls for, with their import from DBF files.
 class Tf_project : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit Tf_project(Database& db, QWidget* parent = nullptr);
 
     Database& db;
@@ -22,15 +38,90 @@ public:
     SqlList SQL_objects;
     SqlList SQL_pro_complects;
 
-    DbGrid* DBGrid1;  // composition
-    DbGrid* DBGrid2;  // projects
-    DbGrid* DBGrid4;  // objects
-    CheckGroup* CheckGroup1;
+    // Source: the DBF file, its view and the mapping of its columns.
+    QGroupBox* GroupBox2;
+    QLineEdit* e_dbf;
+    QPushButton* BitBtn1;
+    QComboBox* cb_encoding;     // code page of the file; "авто" reads what the file declares
+    QTableWidget* StringGrid3;  // numbers of the view's first six columns
+    QTableView* DBGrid3;        // the file's records
+    dbf::TableModel* Dbf1;
     QTableWidget* StringGrid2;  // mapping of source columns
+    QSpinBox* SpinEdit3;        // first record taken
+    QSpinBox* SpinEdit4;        // record after the last one taken
+
+    // Projects.
+    QGroupBox* GroupBox1;
+    QLineEdit* e_projectname;
+    QPushButton* btn_new_project;
+    QPushButton* btn_rename_firm;
+    QPushButton* btn_del_firm;
+    DbGrid* DBGrid2;
+
+    // Objects.
+    QGroupBox* GroupBox4;
+    QLineEdit* e_objectname;
+    QPushButton* btn_new_group;
+    QPushButton* btn_rename_group;
+    QPushButton* btn_del_group;
+    DbGrid* DBGrid4;
+
+    // Composition of the objects.
+    QPushButton* btn_add_pro_complects;   // "Загрузить из dbf"
+    QPushButton* btn_add_pro_complects2;  // "Записать в БД"
+    QPushButton* btn_add_pro_complects1;  // "Загрузить из объекта"
+    CheckGroup* CheckGroup1;
+    QPushButton* btn_filtre;
+    QPushButton* btn_del_pro_complects;
+    QLineEdit* e_descr;
+    QLineEdit* e_model;
+    QLineEdit* e_izm;
+    QLineEdit* e_kolvo;
+    QPushButton* btn_new_compo;
+    DbGrid* DBGrid1;  // composition; editable through `composition`
+    CompositionModel* composition;
 
     QString MySearch;
+
+    void btn_new_projectClick();
+    void btn_rename_firmClick();
+    void btn_del_firmClick();
+    void btn_new_groupClick();
+    void btn_rename_groupClick();
+    void btn_del_groupClick();
+    void DBGrid2CellClick();
+    void DBGrid4CellClick();
+
+    void BitBtn1Click();
+    void btn_add_pro_complectsClick();
+    void btn_add_pro_complects2Click();
+
+    void btn_filtreClick();
+    void btn_add_pro_complects1Click();
+    void btn_del_pro_complectsClick();
+    void btn_new_compoClick();
 
     void DBGrid1UTF8KeyPress(const QString& typed);
     void DBGrid2UTF8KeyPress(const QString& typed);
     void DBGrid4UTF8KeyPress(const QString& typed);
+
+    // Editing of the composition grid (also on its context menu and keys).
+    void addCompositionRow();
+    void removeCompositionRow();
+
+  private:
+    QWidget* buildSource();
+    QWidget* buildProjects();
+    QWidget* buildObjects();
+    QWidget* buildComposition();
+    void bindCompositionGrid();
+    void showCompositionRow(int listRow);
+    void openSource(const QString& path);
+    QStringList mappingCells() const;
+    QStringList mappingLabels() const;
+    qint64 currentLineId() const;
+    void replaceLines(qint64 project, qint64 object, const QVector<composition::Line>& lines);
+    void reopenOwnLists();
+
+    bool m_syncing = false;
 };

@@ -1,0 +1,95 @@
+#include "projects/composition_import.h"
+
+#include <QCoreApplication>
+
+#include "dbf/dbf_table.h"
+#include "store/app_error.h"
+#include "store/database.h"
+#include "store/textnum.h"
+
+namespace composition {
+
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("composition", text); }
+
+int readColumn(const QString& cell, const QString& label, int fieldCount) {
+    bool ok = false;
+    const int number = textnum::trimmed(cell).toInt(&ok);
+    if (!ok) {
+        if (textnum::trimmed(cell).isEmpty())
+            throw AppError(tr("Не задана колонка источника для «%1»").arg(label));
+        throw AppError(tr("Колонка источника для «%1»: «%2» не целое число").arg(label, cell));
+    }
+    if (number < 1 || number > fieldCount)
+        throw AppError(tr("Колонка источника %1 для «%2» вне файла: в нём колонок %3")
+                           .arg(number)
+                           .arg(label)
+                           .arg(fieldCount));
+    return number - 1;
+}
+
+void checkRange(int start, int end, int recordCount) {
+    if (start < 1)
+        throw AppError(tr("Стартовая строка %1 вне файла: записи нумеруются с 1").arg(start));
+    if (end - 1 > recordCount)
+        throw AppError(tr("Конечная строка %1 вне файла: в нём записей %2. Конечная строка "
+                          "не берётся, для всех записей укажите от 1 до %3")
+                           .arg(end)
+                           .arg(recordCount)
+                           .arg(recordCount + 1));
+}
+
+}  // namespace
+
+Mapping readMapping(const QStringList& cells, const QStringList& labels, int fieldCount) {
+    Mapping mapping{};
+    for (int r = 0; r < kMappedFields; ++r)
+        mapping[r] = readColumn(cells.value(r), labels.value(r), fieldCount);
+    return mapping;
+}
+
+Line trimmedLine(const QString& descr, const QString& model, const QString& quantity,
+                 const QString& izm, const QString& firm) {
+    return {textnum::trimmed(descr), textnum::trimmed(model), textnum::trimmed(quantity),
+            textnum::trimmed(izm), textnum::trimmed(firm)};
+}
+
+QVector<Line> readRecords(const dbf::Table* table, const QStringList& mappingCells,
+                          const QStringList& labels, int start, int end) {
+    if (end - 1 < start) return {};
+    if (!table) throw AppError(tr("Не открыт файл источника (dbf)"));
+    const Mapping m = readMapping(mappingCells, labels, int(table->fields().size()));
+    checkRange(start, end, table->recordCount());
+    QVector<Line> lines;
+    for (int i = start; i < end; ++i) {
+        const Line line =
+            trimmedLine(table->text(i, m[0]), table->text(i, m[1]), table->text(i, m[2]),
+                        table->text(i, m[3]), table->text(i, m[4]));
+        if (!line.descr.isEmpty()) lines << line;
+    }
+    return lines;
+}
+
+QVector<Line> withNames(const QVector<Line>& lines) {
+    QVector<Line> named;
+    for (const Line& line : lines)
+        if (!line.descr.isEmpty()) named << line;
+    return named;
+}
+
+void replaceObjectLines(Database& db, qint64 project, qint64 object, const QVector<Line>& lines) {
+    const QString keys = QString::number(project) + ", " + QString::number(object);
+    db.transact([&] {
+        db.exec("delete from tpro_complects where fproject=" + QString::number(project) +
+                " and fobject=" + QString::number(object));
+        Statement insert = db.prepare(
+            "insert into tpro_complects (fdescr, fmodel, fizm, fquantity, ffirm, fproject, "
+            "fobject) values (?, ?, ?, ?, ?, " +
+            keys + ")");
+        for (const Line& line : lines)
+            insert.bindAll({line.descr, line.model, line.izm, line.quantity, line.firm}).run();
+    });
+}
+
+}  // namespace composition

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <array>
+
+class Database;
+
+namespace dbf {
+class Table;
+}
+
+// The documentation lines of one object, as the DBF import and the write-back of the
+// composition grid produce them. Both validate everything first and then replace the
+// object's lines as one unit, so a failure leaves the old lines in place.
+namespace composition {
+
+// One line of tpro_complects without its keys.
+struct Line {
+    QString descr;     // fdescr
+    QString model;     // fmodel
+    QString quantity;  // fquantity
+    QString izm;       // fizm
+    QString firm;      // ffirm
+    bool operator==(const Line&) const = default;
+};
+
+// The five mapped fields in the order of the mapping grid's rows 0..4:
+// name, model, quantity, unit, manufacturer.
+constexpr int kMappedFields = 5;
+
+// Source columns (0-based) of the five fields.
+using Mapping = std::array<int, kMappedFields>;
+
+// Reads the source-column numbers typed for the five fields (counted from 1 among the
+// file's fields). labels name the fields in the messages. Throws AppError for a cell
+// that is not a whole number or a column the file does not have.
+Mapping readMapping(const QStringList& cells, const QStringList& labels, int fieldCount);
+
+// The line made of five raw texts, trimmed (codes 0..32 at both ends).
+Line trimmedLine(const QString& descr, const QString& model, const QString& quantity,
+                 const QString& izm, const QString& firm);
+
+// Records start .. end - 1 of the table (the end number is not taken), each mapped,
+// trimmed, and skipped when its name is empty. An empty range reads nothing: neither
+// the table nor the mapping is looked at. Otherwise throws AppError when no file is
+// open, the mapping is wrong or the range leaves the file; dbf::Error when a value
+// cannot be read.
+QVector<Line> readRecords(const dbf::Table* table, const QStringList& mappingCells,
+                          const QStringList& labels, int start, int end);
+
+// Lines with a non-empty name, in order.
+QVector<Line> withNames(const QVector<Line>& lines);
+
+// Deletes the lines of object `object` filed under project `project` and writes the
+// given lines in their place, all in one transaction of db.
+void replaceObjectLines(Database& db, qint64 project, qint64 object, const QVector<Line>& lines);
+
+}  // namespace composition
