@@ -1,0 +1,93 @@
+#include <QtTest>
+
+#include "app/main_window.h"
+#include "fixtures.h"
+#include "reports/calc/sheet_layout.h"
+#include "reports/report_query.h"
+#include "reports/reports_window.h"
+#include "support/test_program.h"
+
+using namespace fixture;
+
+namespace {
+
+QString kitLineText(const ReportKitLine& k) {
+    return QStringList{k.fdescr_pro, k.fizm,     k.fquantity, k.fcena,    k.fskidka,
+                       k.fsumm,      k.ffirm,    k.fgroup,    k.fdescr_f, k.fproject,
+                       k.fobject,    k.farticul, k.fmodel,    k.fvaluta}
+        .join('|');
+}
+
+// The operation that gives the cell its content (text, value or formula); a text
+// "<none>" when the cell gets none.
+SheetOp contentOf(const std::vector<SheetOp>& ops, const QString& cell) {
+    for (const SheetOp& op : ops)
+        if (op.cell == cell && op.kind != SheetOp::Bold && op.kind != SheetOp::Size &&
+            op.kind != SheetOp::Width)
+            return op;
+    return {SheetOp::Text, cell, "<none>", 0};
+}
+
+}  // namespace
+
+// What the text report and the spreadsheet export read: every column lands in its own
+// field, and the project's objects keep their keys and counts.
+class ReportQueryTest : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void everyColumnInItsField() {
+        TestProgram t;
+        t.execute(QStringList{
+            project(4, "Дом", "3000"), object(7, 4, "Щит", "1500", 2),
+            "insert into tmy_complects (_id, fdescr_pro, fizm, fquantity, fcena, fskidka, fsumm, "
+            "ffirm, fgroup, fdescr_f, fproject, fobject, farticul, fmodel, fvaluta) values (9, "
+            "'pro', 'izm', 'qty', 'cena', 'skidka', 'summ', 'firm', 'group', 'descr_f', 'Дом', "
+            "'Щит', 'articul', 'model', 'valuta')"}
+                      .join(";\n"));
+        t.start();
+        t.program.aForm1->MenuItem3Click();
+        Tf_otchet* w = t.program.f_otchet;
+        const ReportProject p =
+            gatherProject(currentSubject(w->SQL_projects), w->SQL_objects, w->SQL_my_complects);
+        QCOMPARE(p.id, 4);
+        QCOMPARE(p.fdescr, QString("Дом"));
+        QCOMPARE(p.fsumm, QString("3000"));
+        QCOMPARE(int(p.objects.size()), 1);
+        QCOMPARE(p.objects[0].id, 7);
+        QCOMPARE(p.objects[0].fquantity, 2);
+        QCOMPARE(p.objects[0].fsumm, QString("1500"));
+        QCOMPARE(int(p.objects[0].lines.size()), 1);
+        QCOMPARE(p.objects[0].lines[0].id, QString("9"));
+        QCOMPARE(kitLineText(p.objects[0].lines[0]),
+                 QString("pro|izm|qty|cena|skidka|summ|firm|group|descr_f|Дом|Щит|articul|model|"
+                         "valuta"));
+        QCOMPARE(w->SQL_objects.queryText(), QString("select * from tobjects where fproject=4"));
+    }
+
+    // One object with two kit lines, as the sheet lays it out from what was read.
+    void sheetOfAGatheredProject() {
+        TestProgram t;
+        t.execute(QStringList{project(1, " Дом ", "300"), object(1, 1, "Щит", "150", 2),
+                              kitLine("Дом", "Щит", "Автомат", "100"),
+                              kitLine("Дом", "Щит", "Кабель", "50")}
+                      .join(";\n"));
+        t.start();
+        t.program.aForm1->MenuItem3Click();
+        Tf_otchet* w = t.program.f_otchet;
+        const ReportProject p =
+            gatherProject(currentSubject(w->SQL_projects), w->SQL_objects, w->SQL_my_complects);
+        QCOMPARE(sheetName(p), QString("Проект Дом"));
+        const std::vector<SheetOp> ops = layoutProject(p);
+        QCOMPARE(contentOf(ops, "A2").text, QString("Щит"));
+        QCOMPARE(contentOf(ops, "A3").text, QString("Автомат"));
+        QCOMPARE(contentOf(ops, "A4").text, QString("Кабель"));
+        QCOMPARE(contentOf(ops, "F3").text, QString("=product(C3;D3;E3)"));
+        QCOMPARE(contentOf(ops, "D3").number, 50.0);  // 100 roubles for 2
+        QCOMPARE(contentOf(ops, "F5").text, QString("=sum(F3:F4)"));
+        QCOMPARE(contentOf(ops, "A6").text, QString("<none>"));
+    }
+};
+
+QTEST_MAIN(ReportQueryTest)
+#include "tst_report_query.moc"
