@@ -221,8 +221,8 @@ QWidget* Tf_work::buildTopPanel() {
     layout->addLayout(left, 0, 0);
     layout->addLayout(right, 0, 1);
     layout->addLayout(commands, 1, 0, 1, 2);
-    layout->setColumnStretch(0, 1);
-    layout->setColumnStretch(1, 3);
+    layout->setColumnStretch(0, 2);
+    layout->setColumnStretch(1, 5);
     return panel;
 }
 
@@ -235,6 +235,8 @@ void Tf_work::buildKitGrid() {
     for (int c = 0; c < kit::kColumnCount; ++c)
         StringGrid1->setColumnWidth(c, kit::columns()[c].width);
     StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    StringGrid1->setWordWrap(false);
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
     StringGrid1->viewport()->setAcceptDrops(true);
@@ -243,6 +245,11 @@ void Tf_work::buildKitGrid() {
 }
 
 void Tf_work::connectHandlers() {
+    // Names are read at a glance only when the columns fit what the lists hold.
+    for (DbGrid* grid : {DBGrid1, DBGrid2, DBGrid3, DBGrid4, DBGrid5}) {
+        grid->horizontalHeader()->setStretchLastSection(true);
+        connect(&grid->list(), &SqlList::changed, grid, &DbGrid::fitColumns);
+    }
     connect(btn_curr, &QPushButton::clicked, this, &Tf_work::btn_currClick);
     connect(btn_add_compo, &QPushButton::clicked, this, &Tf_work::btn_add_compoClick);
     connect(btn_add_compo1, &QPushButton::clicked, this, &Tf_work::btn_add_compo1Click);
