@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -176,12 +177,13 @@ QWidget* Tf_myimport::buildSource() {
     }
     StringGrid2->horizontalHeader()->hide();
     StringGrid2->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    StringGrid2->setVerticalHeaderLabels({"№"});
+    StringGrid2->setVerticalHeaderLabels({QString()});
     StringGrid2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid2->setFocusPolicy(Qt::NoFocus);
     StringGrid2->setSelectionMode(QAbstractItemView::NoSelection);
-    StringGrid2->setFixedHeight(StringGrid2->verticalHeader()->defaultSectionSize() + 4);
+    StringGrid2->setRowHeight(0, fontMetrics().height() + 6);
+    StringGrid2->setFixedHeight(StringGrid2->rowHeight(0) + 2 * StringGrid2->frameWidth());
 
     Dbf1 = new dbf::TableModel(this);
     DBGrid3 = new QTableView;
@@ -343,6 +345,20 @@ void Tf_myimport::connectHandlers() {
     connect(DBGrid4, &DbGrid::utf8KeyPress, this, &Tf_myimport::DBGrid4UTF8KeyPress);
     connect(DBGrid2, &DbGrid::cellClick, this, &Tf_myimport::DBGrid2CellClick);
     connect(DBGrid4, &DbGrid::cellClick, this, &Tf_myimport::DBGrid4CellClick);
+
+    // The menu entry opens the lists without fitting; the names should be readable then too.
+    // The supplier and group names also take the rest of their narrow grids; that waits
+    // for the event loop, after the fitting the re-reading does once the list is open.
+    connect(&SQL_compo, &SqlList::changed, DBGrid1, &DbGrid::fitColumns);
+    for (DbGrid* grid : {DBGrid2, DBGrid4}) {
+        connect(&grid->list(), &SqlList::changed, grid, [grid] {
+            QTimer::singleShot(0, grid, [grid] {
+                grid->fitColumns();
+                const int rest = grid->viewport()->width() - grid->columnWidth(0);
+                if (grid->columnWidth(1) < rest) grid->setColumnWidth(1, rest);
+            });
+        });
+    }
 
     // The numbers strip follows the view's first six columns.
     connect(DBGrid3->horizontalHeader(), &QHeaderView::sectionResized, this,
