@@ -160,7 +160,10 @@ QWidget* Tf_project::buildSource() {
         StringGrid3->setItem(0, c, item);
         StringGrid3->setColumnWidth(c, kStripWidths[c]);
     }
-    StringGrid3->setFixedHeight(StringGrid3->rowHeight(0) + 2 * StringGrid3->frameWidth());
+    int stripWidth = 2 * StringGrid3->frameWidth();
+    for (const int width : kStripWidths) stripWidth += width;
+    StringGrid3->setFixedSize(stripWidth,
+                              StringGrid3->rowHeight(0) + 2 * StringGrid3->frameWidth());
 
     Dbf1 = new dbf::TableModel(this);
     DBGrid3 = new QTableView;
@@ -259,6 +262,7 @@ QWidget* Tf_project::buildProjects() {
     btn_del_firm = glyphButton("btn_del_firm", "✕", "Удалить");
     DBGrid2 =
         new DbGrid("DBGrid2", SQL_projects, {{"ID", "_id"}, {"Наименование проекта", "fdescr"}});
+    DBGrid2->horizontalHeader()->setStretchLastSection(true);
     connect(btn_new_project, &QPushButton::clicked, this, &Tf_project::btn_new_projectClick);
     connect(btn_rename_firm, &QPushButton::clicked, this, &Tf_project::btn_rename_firmClick);
     connect(btn_del_firm, &QPushButton::clicked, this, &Tf_project::btn_del_firmClick);
@@ -285,6 +289,7 @@ QWidget* Tf_project::buildObjects() {
     btn_del_group = glyphButton("btn_del_group", "✕", "Удалить");
     DBGrid4 =
         new DbGrid("DBGrid4", SQL_objects, {{"ID", "_id"}, {"Наименование объекта", "fdescr"}});
+    DBGrid4->horizontalHeader()->setStretchLastSection(true);
     connect(btn_new_group, &QPushButton::clicked, this, &Tf_project::btn_new_groupClick);
     connect(btn_rename_group, &QPushButton::clicked, this, &Tf_project::btn_rename_groupClick);
     connect(btn_del_group, &QPushButton::clicked, this, &Tf_project::btn_del_groupClick);
