@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -238,6 +239,13 @@ class ProjectWindowTest : public QObject {
         QCOMPARE(w->DBGrid3->model()->rowCount(), 5);  // the deleted record is not shown
         QCOMPARE(w->DBGrid3->model()->columnCount(), 5);
         QCOMPARE(w->DBGrid3->model()->headerData(0, Qt::Horizontal).toString(), QString("1: NAME"));
+        QCOMPARE(w->DBGrid3->model()->index(0, 0).data().toString().trimmed(),
+                 QString("Щит распределительный"));
+        // Another code page reads the open file again; the import takes what is shown.
+        w->cb_encoding->setCurrentIndex(w->cb_encoding->findText("cp1251"));
+        QVERIFY(w->DBGrid3->model()->index(0, 0).data().toString() !=
+                QString("Щит распределительный"));
+        w->cb_encoding->setCurrentIndex(0);
         QCOMPARE(w->DBGrid3->model()->index(0, 0).data().toString().trimmed(),
                  QString("Щит распределительный"));
         // Cancelling changes nothing; a file that is no table leaves the open one.
