@@ -161,6 +161,8 @@ Tf_work::Tf_work(Database& db, QWidget* parent)
     m_topPanel = buildTopPanel();
     buildKitGrid();
     connectHandlers();
+    // Smaller, the top controls would overlap and the kit would have no room.
+    setMinimumSize(m_topPanel->minimumSizeHint().width(), kKitGridTop + 100);
     resize(1293, 859);
     FormCreate();
 }

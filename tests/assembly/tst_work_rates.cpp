@@ -120,7 +120,7 @@ class WorkRatesTest : public QObject {
         RatesServer server;
         server.answer(200, dailyRates("91,9583", "79,1234"));
         TestProgram t("[forms]\nkurs=1\n" + server.settings());
-        t.execute(QString::fromUtf8(kSeed));
+        t.execute("begin;\n" + QString::fromUtf8(kSeed) + ";\ncommit");
         t.start();
         t.program.aForm1->MenuItem1Click();
         Tf_work* w = t.program.f_work;

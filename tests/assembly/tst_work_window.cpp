@@ -24,7 +24,9 @@ namespace {
 // The program over the seed, with the kit window opened from its menu entry.
 struct Workbench {
     explicit Workbench(const QString& extraSql = {}) {
-        t.execute(QString::fromUtf8(kSeed) + (extraSql.isEmpty() ? "" : ";\n" + extraSql));
+        // One transaction: a commit per row would wait on the disk for each.
+        t.execute("begin;\n" + QString::fromUtf8(kSeed) +
+                  (extraSql.isEmpty() ? "" : ";\n" + extraSql) + ";\ncommit");
         t.start();
         t.program.aForm1->MenuItem1Click();
         w = t.program.f_work;
