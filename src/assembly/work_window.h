@@ -80,7 +80,7 @@ class Tf_work : public QWidget {
     void DBGrid4UTF8KeyPress(const QString& typed);
     void DBGrid5UTF8KeyPress(const QString& typed);
 
-    // Top edge of the kit grid, which FormResize keeps.
+    // Where the kit grid stands; FormResize keeps it there.
     static constexpr int kKitGridLeft = 8;
     static constexpr int kKitGridTop = 555;
 
