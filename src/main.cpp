@@ -1,3 +1,4 @@
+#include "app/main_window.h"
 #include "app/startup.h"
 
 #include <QApplication>
