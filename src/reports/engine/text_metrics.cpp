@@ -6,23 +6,23 @@
 
 namespace report::metrics {
 
-QFont layoutFont(const FontSpec& spec) {
-    QFont font(spec.family);
-    font.setPixelSize(std::max(1, int(std::lround(spec.pointSize * 10))));
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+QFont layoutFont(const FontSpec& style) {
+    QFont font(style.family);
+    font.setPixelSize(std::max(1, int(std::lround(style.pointSize * 10))));
+    font.setBold(style.bold);
+    font.setItalic(style.italic);
+    font.setUnderline(style.underline);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
     return font;
 }
 
-double lineHeightMm(const FontSpec& spec) {
-    return QFontMetricsF(layoutFont(spec)).lineSpacing() / kUnitsPerMm;
+double lineHeightMm(const FontSpec& style) {
+    return QFontMetricsF(layoutFont(style)).lineSpacing() / kUnitsPerMm;
 }
 
-QStringList wrap(const QString& text, const FontSpec& spec, double widthMm) {
-    const QFont font = layoutFont(spec);
+QStringList wrap(const QString& text, const FontSpec& style, double widthMm) {
+    const QFont font = layoutFont(style);
     const double width = std::max(1.0, widthMm * kUnitsPerMm);
     QStringList lines;
     for (const QString& paragraph : text.split(QLatin1Char('\n'))) {

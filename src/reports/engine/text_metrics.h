@@ -14,10 +14,10 @@ namespace report::metrics {
 
 constexpr double kUnitsPerMm = 72.0 * 10.0 / 25.4;
 
-QFont layoutFont(const FontSpec& spec);
-double lineHeightMm(const FontSpec& spec);
+QFont layoutFont(const FontSpec& style);
+double lineHeightMm(const FontSpec& style);
 // The text's lines within the width, broken at word boundaries (within a word only
 // when a word alone is too wide); explicit line breaks are kept.
-QStringList wrap(const QString& text, const FontSpec& spec, double widthMm);
+QStringList wrap(const QString& text, const FontSpec& style, double widthMm);
 
 }  // namespace report::metrics

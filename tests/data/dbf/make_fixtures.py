@@ -23,9 +23,9 @@ def out(name):
 
 # ---------------------------------------------------------------- python3-dbf tables
 
-def with_dbf(name, spec, dbf_type, codepage, rows, deleted=()):
+def with_dbf(name, fields, dbf_type, codepage, rows, deleted=()):
     import dbf
-    table = dbf.Table(out(name), spec, dbf_type=dbf_type, codepage=codepage)
+    table = dbf.Table(out(name), fields, dbf_type=dbf_type, codepage=codepage)
     table.open(mode=dbf.READ_WRITE)
     for row in rows:
         table.append(row)

@@ -22,8 +22,8 @@ import dbf
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def write(name, spec, codepage, rows, deleted=()):
-    table = dbf.Table(os.path.join(HERE, name), spec, dbf_type='db3', codepage=codepage)
+def write(name, fields, codepage, rows, deleted=()):
+    table = dbf.Table(os.path.join(HERE, name), fields, dbf_type='db3', codepage=codepage)
     table.open(mode=dbf.READ_WRITE)
     for row in rows:
         table.append(row)
