@@ -106,23 +106,33 @@ Statement Database::prepare(const QString& sql) { return Statement(handle(), sql
 void Database::transact(const std::function<void()>& body) {
     try {
         body();
+        commit();
     } catch (...) {
         rollback();
         throw;
     }
-    commit();
 }
 
 void Database::commit() {
     closeAllLists();
     if (m_handle && !sqlite3_get_autocommit(m_handle)) Statement(m_handle, "commit").run();
+    m_closedSinceCommit.clear();
+}
+
+void Database::listClosed(SqlList* list) {
+    if (std::find(m_closedSinceCommit.begin(), m_closedSinceCommit.end(), list) ==
+        m_closedSinceCommit.end())
+        m_closedSinceCommit.push_back(list);
 }
 
 void Database::rollback() {
-    std::vector<SqlList*> wereOpen;
+    // What the windows showed before the failed action: the lists open now and those the
+    // action closed on its way.
+    std::vector<SqlList*> wereOpen = std::exchange(m_closedSinceCommit, {});
     std::copy_if(m_lists.begin(), m_lists.end(), std::back_inserter(wereOpen),
                  [](SqlList* l) { return l->isOpen(); });
     closeAllLists();
+    m_closedSinceCommit.clear();
     if (m_handle && !sqlite3_get_autocommit(m_handle))
         sqlite3_exec(m_handle, "rollback", nullptr, nullptr, nullptr);
     // The windows look as before the failed action: what was open is read again.
@@ -138,7 +148,10 @@ void Database::dataOpen1() const {
     if (m_dataOpen) m_dataOpen();
 }
 
-void Database::detach(SqlList* list) { std::erase(m_lists, list); }
+void Database::detach(SqlList* list) {
+    std::erase(m_lists, list);
+    std::erase(m_closedSinceCommit, list);
+}
 
 void Database::closeAllLists() {
     for (SqlList* list : m_lists) list->close();

@@ -64,6 +64,7 @@ public:
     sqlite3* handle();  // opens the connection and begins the transaction if needed
     void attach(SqlList* list) { m_lists.push_back(list); }
     void detach(SqlList* list);
+    void listClosed(SqlList* list);  // a rollback reads it again
 
 private:
     void connect();
@@ -74,6 +75,7 @@ private:
     QString m_connectionName;
     sqlite3* m_handle = nullptr;
     std::vector<SqlList*> m_lists;
+    std::vector<SqlList*> m_closedSinceCommit;
     std::function<void()> m_dataOpen;
 };
 

@@ -59,6 +59,7 @@ void SqlList::open() {
 
 void SqlList::close() {
     if (!m_open) return;
+    m_db.listClosed(this);
     Q_EMIT aboutToChange();
     finalize();
     m_open = false;
@@ -92,8 +93,13 @@ void SqlList::readRows(int rows) {
         for (int c = 0; c < columns; ++c) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c));
             const int size = sqlite3_column_bytes(m_stmt, c);
-            if (qint64(m_text.size()) + size > std::numeric_limits<quint32>::max())
+            if (qint64(m_text.size()) + size > std::numeric_limits<quint32>::max()) {
+                // Keep whole rows only, and read no further.
+                m_cellEnd.resize(m_rowStart.back());
+                m_text.truncate(m_cellEnd.empty() ? 0 : m_cellEnd.back());
+                finalize();
                 throw AppError(tr("Список %1 слишком велик для показа").arg(objectName()));
+            }
             if (text) m_text.append(text, size);
             m_cellEnd.push_back(quint32(m_text.size()));
         }

@@ -399,6 +399,18 @@ class ProjectWindowTest : public QObject {
         QCOMPARE(f.lines("fobject=1").size(), 2);
     }
 
+    void writingAClosedListWipesNothing() {
+        Window f;
+        Tf_project* w = f.w;
+        const QStringList before = f.lines();
+        w->SQL_pro_complects.close();  // as after a commit of another window
+        f.select(0, 0);
+        w->btn_add_pro_complects2Click();
+        QCOMPARE(f.t.prompts.errors().size(), 1);
+        QVERIFY(f.t.prompts.errors().first().startsWith("Список комплектации закрыт"));
+        QCOMPARE(f.lines(), before);
+    }
+
     void writingTakesTheEditsOnScreen() {
         Window f;
         Tf_project* w = f.w;

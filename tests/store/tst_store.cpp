@@ -111,14 +111,18 @@ private Q_SLOTS:
         db.exec("insert into tfirms (fdescr) values ('kept')");
         db.commit();
         SqlList firms(db, "firms", "select * from tfirms");
+        SqlList groups(db, "groups", "select * from tgroups");
         firms.open();
+        groups.open();
+        groups.close();  // as a window closes the list it is about to change
         QVERIFY_THROWS_EXCEPTION(AppError, db.transact([&] {
             db.exec("insert into tfirms (fdescr) values ('lost')");
             db.exec("delete from tfirms where fdescr='kept'");
             db.exec("insert into nosuchtable values (1)");
         }));
-        // The lists that were open are read again and show the old state.
+        // The lists that were open, and the one the action closed, are read again.
         QVERIFY(firms.isOpen());
+        QVERIFY(groups.isOpen());
         QCOMPARE(column(firms, "fdescr"), QStringList{"kept"});
         // Nothing of the failed unit waits for the next commit.
         db.exec("insert into tgroups (fdescr) values ('g')");
