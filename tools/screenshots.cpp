@@ -70,8 +70,10 @@ int main(int argc, char* argv[]) {
     program.aForm1->MenuItem4Click();
     save(program.f_project, out, "projects");
     program.aForm1->MenuItem1Click();
+    program.f_work->btn_add_compo1Click();  // the saved kit of the first object
     save(program.f_work, out, "assembly");
     program.aForm1->MenuItem3Click();
+    program.f_otchet->btn_add_compo4Click();  // the text report of the first project
     save(program.f_otchet, out, "reports");
     program.aForm1->MenuItem5Click();
     save(program.f_options, out, "settings");
