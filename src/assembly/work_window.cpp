@@ -28,6 +28,7 @@
 #include "store/shared_state.h"
 #include "store/type_ahead.h"
 #include "ui/action.h"
+#include "ui/busy_cursor.h"
 #include "ui/check_group.h"
 #include "ui/db_grid.h"
 #include "ui/prompts.h"
@@ -97,15 +98,6 @@ std::optional<qint64> objectQuantity(const SqlList& list, int row) {
                            .arg(list.value(row, u"fdescr"), text));
     return quantity;
 }
-
-// Keeps the busy cursor up while a blocking call runs, whatever way it ends.
-class BusyCursor {
-  public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 }  // namespace
 
@@ -558,28 +550,13 @@ void Tf_work::BitBtn1Click() {
 
 void Tf_work::btn_filtreClick() {
     runAction(this, [this] {
-        QString sql;
-        switch (chooseFilter(CheckGroup1->checked(0), CheckGroup1->checked(1),
-                             CheckGroup1->checked(2))) {
-            case FilterChoice::Nothing:
-                return;
-            case FilterChoice::All:
-                sql = "select * from tcomponents";
-                break;
-            case FilterChoice::FirstKey:
-                sql = "select * from tcomponents where ffirm=" +
-                      QString::number(requireId(SQL_firms, "Не выбран поставщик"));
-                break;
-            case FilterChoice::BothKeys:
-                sql = "select * from tcomponents where ffirm=" +
-                      QString::number(requireId(SQL_firms, "Не выбран поставщик")) +
-                      " and fgroup=" + QString::number(requireId(SQL_groups, "Не выбрана группа"));
-                break;
-            case FilterChoice::SecondKey:
-                sql = "select * from tcomponents where fgroup=" +
-                      QString::number(requireId(SQL_groups, "Не выбрана группа"));
-                break;
-        }
+        const FilterChoice choice =
+            chooseFilter(CheckGroup1->checked(0), CheckGroup1->checked(1), CheckGroup1->checked(2));
+        if (choice == FilterChoice::Nothing) return;
+        const QString sql = keyedStatement(
+            "select * from tcomponents", choice, "ffirm",
+            [this] { return requireId(SQL_firms, "Не выбран поставщик"); }, "fgroup",
+            [this] { return requireId(SQL_groups, "Не выбрана группа"); });
         SQL_compo.setQueryText(sql);
         SQL_compo.open();
     });

@@ -31,6 +31,7 @@
 #include "store/filter_choice.h"
 #include "store/type_ahead.h"
 #include "ui/action.h"
+#include "ui/busy_cursor.h"
 #include "ui/check_group.h"
 #include "ui/db_grid.h"
 #include "ui/prompts.h"
@@ -559,10 +560,7 @@ void Tf_myimport::btn_add_compoClick() {
         progress.setObjectName("progress_load");
         progress.setWindowModality(Qt::ApplicationModal);
         progress.setMinimumDuration(700);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct CursorBack {
-            ~CursorBack() { QApplication::restoreOverrideCursor(); }
-        } cursorBack;
+        const BusyCursor busy;
         pricelist::importPriceList(db, Dbf1->table(), cells, first, last, currencyCode(),
                                    [&progress](int done, int total) {
                                        progress.setMaximum(total);
@@ -578,29 +576,13 @@ void Tf_myimport::btn_add_compoClick() {
 
 void Tf_myimport::btn_filtreClick() {
     runAction(this, [this] {
-        QString query;
-        switch (chooseFilter(CheckGroup1->checked(0), CheckGroup1->checked(1),
-                             CheckGroup1->checked(2))) {
-            case FilterChoice::Nothing:
-                return;
-            case FilterChoice::All:
-                query = "select * from tcomponents";
-                break;
-            case FilterChoice::FirstKey:
-                query = "select * from tcomponents where ffirm=" +
-                        QString::number(requireId(SQL_firms, kNoFirm));
-                break;
-            case FilterChoice::BothKeys:
-                query = "select * from tcomponents where ffirm=" +
-                        QString::number(requireId(SQL_firms, kNoFirm)) +
-                        " and fgroup=" + QString::number(requireId(SQL_groups, kNoGroup));
-                break;
-            case FilterChoice::SecondKey:
-                query = "select * from tcomponents where fgroup=" +
-                        QString::number(requireId(SQL_groups, kNoGroup));
-                break;
-        }
-        SQL_compo.close();
+        const FilterChoice choice =
+            chooseFilter(CheckGroup1->checked(0), CheckGroup1->checked(1), CheckGroup1->checked(2));
+        if (choice == FilterChoice::Nothing) return;
+        const QString query = keyedStatement(
+            "select * from tcomponents", choice, "ffirm",
+            [this] { return requireId(SQL_firms, kNoFirm); }, "fgroup",
+            [this] { return requireId(SQL_groups, kNoGroup); });
         SQL_compo.setQueryText(query);
         SQL_compo.open();
     });
@@ -608,29 +590,18 @@ void Tf_myimport::btn_filtreClick() {
 
 void Tf_myimport::btn_del_compoClick() {
     runAction(this, [this] {
-        QString statement;
-        switch (chooseFilter(CheckGroup1->checked(0), CheckGroup1->checked(1),
-                             CheckGroup1->checked(2))) {
-            case FilterChoice::Nothing:
-                return;
-            case FilterChoice::All:
-                statement = "delete  from tcomponents where _id=" +
-                            QString::number(requireId(SQL_compo, kNoItem));
-                break;
-            case FilterChoice::FirstKey:
-                statement = "delete  from tcomponents where ffirm=" +
-                            QString::number(requireId(SQL_firms, kNoFirm));
-                break;
-            case FilterChoice::BothKeys:
-                statement = "delete  from tcomponents where ffirm=" +
-                            QString::number(requireId(SQL_firms, kNoFirm)) +
-                            " and fgroup=" + QString::number(requireId(SQL_groups, kNoGroup));
-                break;
-            case FilterChoice::SecondKey:
-                statement = "delete  from tcomponents where fgroup=" +
-                            QString::number(requireId(SQL_groups, kNoGroup));
-                break;
-        }
+        const FilterChoice choice =
+            chooseFilter(CheckGroup1->checked(0), CheckGroup1->checked(1), CheckGroup1->checked(2));
+        if (choice == FilterChoice::Nothing) return;
+        // "текущий" alone deletes the current item only.
+        const QString statement =
+            choice == FilterChoice::All
+                ? "delete  from tcomponents where _id=" +
+                      QString::number(requireId(SQL_compo, kNoItem))
+                : keyedStatement(
+                      "delete  from tcomponents", choice, "ffirm",
+                      [this] { return requireId(SQL_firms, kNoFirm); }, "fgroup",
+                      [this] { return requireId(SQL_groups, kNoGroup); });
         SQL_compo.close();
         db.transact([&] { db.exec(statement); });
         db.dataOpen1();

@@ -25,6 +25,7 @@
 #include "store/filter_choice.h"
 #include "store/type_ahead.h"
 #include "ui/action.h"
+#include "ui/busy_cursor.h"
 #include "ui/check_group.h"
 #include "ui/db_grid.h"
 #include "ui/prompts.h"
@@ -607,16 +608,12 @@ void Tf_project::btn_add_pro_complectsClick() {
         if (!prompts().question(this, kReplaceCaption, kReplaceQuestion)) return;
         const qint64 project = requireId(SQL_projects, kNoProject);
         const qint64 object = requireId(SQL_objects, kNoObject);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        try {
+        {
+            const BusyCursor busy;
             replaceLines(project, object,
                          composition::readRecords(Dbf1->table(), mappingCells(), mappingLabels(),
                                                   SpinEdit3->value(), SpinEdit4->value()));
-        } catch (...) {
-            QApplication::restoreOverrideCursor();
-            throw;
         }
-        QApplication::restoreOverrideCursor();
         db.dataOpen1();
         prompts().message(this, windowTitle(), "Записано");
     });
@@ -648,24 +645,13 @@ void Tf_project::btn_add_pro_complects2Click() {
 
 void Tf_project::btn_filtreClick() {
     runAction(this, [this] {
-        QString sql = "select * from tpro_complects";
-        switch (chooseFilter(CheckGroup1->checked(0), CheckGroup1->checked(1),
-                             CheckGroup1->checked(2))) {
-            case FilterChoice::Nothing:
-                return;
-            case FilterChoice::All:
-                break;
-            case FilterChoice::FirstKey:
-                sql += idSql(" where fproject=", requireId(SQL_projects, kNoProject));
-                break;
-            case FilterChoice::BothKeys:
-                sql += idSql(" where fproject=", requireId(SQL_projects, kNoProject)) +
-                       idSql(" and fobject=", requireId(SQL_objects, kNoObject));
-                break;
-            case FilterChoice::SecondKey:
-                sql += idSql(" where fobject=", requireId(SQL_objects, kNoObject));
-                break;
-        }
+        const FilterChoice choice =
+            chooseFilter(CheckGroup1->checked(0), CheckGroup1->checked(1), CheckGroup1->checked(2));
+        if (choice == FilterChoice::Nothing) return;
+        const QString sql = keyedStatement(
+            "select * from tpro_complects", choice, "fproject",
+            [this] { return requireId(SQL_projects, kNoProject); }, "fobject",
+            [this] { return requireId(SQL_objects, kNoObject); });
         SQL_pro_complects.setQueryText(sql);
         openAndFit(SQL_pro_complects, DBGrid1);
     });
@@ -705,24 +691,15 @@ void Tf_project::btn_del_pro_complectsClick() {
         if (!prompts().question(this, "Удаление данных  объекта (по проекту)",
                                 "ВНИМАНИЕ! Будут удалены данные " + scope + ". Продолжить?"))
             return;
-        QString sql = "delete  from tpro_complects where ";
-        switch (choice) {
-            case FilterChoice::Nothing:
-                return;
-            case FilterChoice::All:
-                sql += idSql("_id=", currentLineId());
-                break;
-            case FilterChoice::FirstKey:
-                sql += idSql("fproject=", requireId(SQL_projects, kNoProject));
-                break;
-            case FilterChoice::BothKeys:
-                sql += idSql("fproject=", requireId(SQL_projects, kNoProject)) +
-                       idSql(" and fobject=", requireId(SQL_objects, kNoObject));
-                break;
-            case FilterChoice::SecondKey:
-                sql += idSql("fobject=", requireId(SQL_objects, kNoObject));
-                break;
-        }
+        if (choice == FilterChoice::Nothing) return;
+        // "текущий" alone deletes the current line only.
+        const QString sql =
+            choice == FilterChoice::All
+                ? idSql("delete  from tpro_complects where _id=", currentLineId())
+                : keyedStatement(
+                      "delete  from tpro_complects", choice, "fproject",
+                      [this] { return requireId(SQL_projects, kNoProject); }, "fobject",
+                      [this] { return requireId(SQL_objects, kNoObject); });
         SQL_pro_complects.close();
         db.transact([&] { db.exec(sql); });
         db.dataOpen1();

@@ -21,6 +21,7 @@
 #include "reports/text_report.h"
 #include "store/database.h"
 #include "ui/action.h"
+#include "ui/busy_cursor.h"
 #include "ui/db_grid.h"
 
 namespace {
@@ -39,15 +40,6 @@ report::VariableSource variablesOf(const std::shared_ptr<const PrintedData>& dat
         return Tf_otchet::frReport1GetValue(*data, name, row);
     };
 }
-
-// The wait cursor while a blocking action runs, put back however it ends.
-class WaitCursor {
-  public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 
@@ -145,7 +137,7 @@ void Tf_otchet::btn_add_compo4Click() {
         const auto project = subject();
         if (!project) return;
         Memo1->clear();
-        const WaitCursor wait;
+        const BusyCursor busy;
         Memo1->setPlainText(textReport(gatherProject(*project, SQL_objects, SQL_my_complects)));
     });
 }
@@ -163,7 +155,7 @@ void Tf_otchet::btn_calcClick() {
     runAction(this, [this] {
         const auto project = subject();
         if (!project) return;
-        const WaitCursor wait;
+        const BusyCursor busy;
         const ReportProject data = gatherProject(*project, SQL_objects, SQL_my_complects);
         const std::vector<SheetOp> ops = layoutProject(data);
 
@@ -196,7 +188,7 @@ void Tf_otchet::btn_printClick() {
     runAction(this, [this] {
         const auto project = subject();
         if (!project) return;
-        const WaitCursor wait;
+        const BusyCursor busy;
         const auto data = std::make_shared<const PrintedData>(
             gatherPrinted(*project, SQL_objects1, SQL_my_complects1));
         const report::ReportTemplate layout = loadPrintTemplate();

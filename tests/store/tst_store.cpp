@@ -223,6 +223,26 @@ private Q_SLOTS:
         QCOMPARE(int(chooseFilter(b0, b1, b2)), choice);
     }
 
+    void keyedStatementAsksOnlyForNeededIds() {
+        int asked = 0;
+        const auto id = [&](qint64 v) {
+            return [&asked, v] {
+                ++asked;
+                return v;
+            };
+        };
+        const QString p = "select * from t";
+        QCOMPARE(keyedStatement(p, FilterChoice::All, "a", id(1), "b", id(2)), p);
+        QCOMPARE(asked, 0);
+        QCOMPARE(keyedStatement(p, FilterChoice::FirstKey, "a", id(1), "b", id(2)),
+                 p + " where a=1");
+        QCOMPARE(keyedStatement(p, FilterChoice::BothKeys, "a", id(1), "b", id(2)),
+                 p + " where a=1 and b=2");
+        QCOMPARE(keyedStatement(p, FilterChoice::SecondKey, "a", id(1), "b", id(2)),
+                 p + " where b=2");
+        QCOMPARE(asked, 4);
+    }
+
     void iniFileKeepsOtherLines() {
         const QString path = dir.filePath("t.ini");
         QFile::remove(path);
