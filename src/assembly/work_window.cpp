@@ -26,6 +26,7 @@
 #include "store/database.h"
 #include "store/filter_choice.h"
 #include "store/shared_state.h"
+#include "store/textnum.h"
 #include "store/type_ahead.h"
 #include "ui/action.h"
 #include "ui/busy_cursor.h"
@@ -80,12 +81,6 @@ QString nameById(SqlList& list, const QString& id) {
         return list.value(row, u"fdescr");
     }
     return {};
-}
-
-QByteArrayView trimmedUtf8(QByteArrayView text) {
-    while (!text.isEmpty() && quint8(text.front()) <= 32) text = text.sliced(1);
-    while (!text.isEmpty() && quint8(text.back()) <= 32) text.chop(1);
-    return text;
 }
 
 std::optional<qint64> objectQuantity(const SqlList& list, int row) {
@@ -539,7 +534,7 @@ void Tf_work::BitBtn1Click() {
                 if (row == SQL_compo.rowCount()) break;
             }
             last = row;
-            if (!wanted.isEmpty() && trimmedUtf8(SQL_compo.utf8(row, column)).contains(wanted)) {
+            if (!wanted.isEmpty() && textnum::trimmedView(SQL_compo.utf8(row, column)).contains(wanted)) {
                 SQL_compo.setCurrentRow(row);
                 return;
             }

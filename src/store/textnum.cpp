@@ -77,6 +77,12 @@ QStringView trimmedView(QStringView text) {
     return text.sliced(begin, end - begin);
 }
 
+QByteArrayView trimmedView(QByteArrayView text) {
+    while (!text.isEmpty() && quint8(text.front()) <= 32) text = text.sliced(1);
+    while (!text.isEmpty() && quint8(text.back()) <= 32) text.chop(1);
+    return text;
+}
+
 QString trimmed(QStringView text) { return trimmedView(text).toString(); }
 
 QString trimmedStart(QStringView text) {

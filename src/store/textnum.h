@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
@@ -25,6 +26,8 @@ QString trimmed(QStringView text);
 QString trimmedStart(QStringView text);
 // trimmed() without a copy: a view into the same characters.
 QStringView trimmedView(QStringView text);
+// The same on UTF-8 bytes (codes 0..32 are single bytes there).
+QByteArrayView trimmedView(QByteArrayView text);
 
 // A text as a four-decimal fixed-point amount (ten-thousandths); nullopt when not a number.
 std::optional<qint64> readFixed(QStringView text);
