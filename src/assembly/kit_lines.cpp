@@ -71,7 +71,8 @@ StoredUnder saveKit(Database& db, const std::vector<Row>& rows) {
 }
 
 SavedKitQuery savedKitQuery(const QString& projectName, const QString& objectName) {
-    return {QStringLiteral("select * from tmy_complects where fproject=? and fobject=?"),
+    return {QStringLiteral("select *, cast(fskidka as real) from tmy_complects "
+                           "where fproject=? and fobject=?"),
             {textnum::trimmed(projectName), textnum::trimmedStart(objectName)}};
 }
 

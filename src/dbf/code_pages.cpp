@@ -289,6 +289,30 @@ std::optional<CodePage> codePageOfCpg(QByteArrayView text) {
     return codePageByName(QString::fromLatin1(text.trimmed()));
 }
 
+QByteArray decodeToUtf8(QByteArrayView bytes, CodePage page) {
+    const auto* table = tableOf(page);
+    if (!table) return QString::fromUtf8(bytes).toUtf8();  // replaces invalid sequences
+    QByteArray text(bytes.size() * 3, Qt::Uninitialized);  // 3 bytes at most per character
+    char* out = text.data();
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            *out++ = ch;
+            continue;
+        }
+        const char16_t c = (*table)[b - 0x80];
+        if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+        } else {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        }
+        *out++ = char(0x80 | (c & 0x3F));
+    }
+    text.truncate(out - text.constData());
+    return text;
+}
+
 QString decode(QByteArrayView bytes, CodePage page) {
     const auto* table = tableOf(page);
     if (!table) return QString::fromUtf8(bytes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <optional>
@@ -25,6 +26,8 @@ std::optional<CodePage> codePageOfDriverName(QByteArrayView name);
 std::optional<CodePage> codePageOfCpg(QByteArrayView text);
 
 QString decode(QByteArrayView bytes, CodePage page);
+// The same text as decode(), straight into UTF-8 (for bulk loads into the database).
+QByteArray decodeToUtf8(QByteArrayView bytes, CodePage page);
 
 // Decides whether undeclared Russian text is cp866 or cp1251: each byte above 0x7F
 // counts for the code page in which it is a Russian letter.

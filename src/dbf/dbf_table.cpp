@@ -625,7 +625,7 @@ const QList<Field>& Table::fields() const { return impl_->fields; }
 
 int Table::recordCount() const { return int(impl_->shownRecords.size()); }
 
-QString Table::text(int record, int field) const {
+void Table::checkCell(int record, int field) const {
     const Impl& d = *impl_;
     if (record < 1 || record > recordCount()) {
         throw Error(QStringLiteral("В таблице «%1» нет записи %2: записей в ней %3.")
@@ -639,9 +639,24 @@ QString Table::text(int record, int field) const {
                         .arg(field + 1)
                         .arg(d.fields.size()));
     }
+}
+
+QString Table::text(int record, int field) const {
+    checkCell(record, field);
+    const Impl& d = *impl_;
     const Field& f = d.fields[field];
     return d.valueText(f,
                        QByteArrayView(d.record(record - 1) + d.offsets[size_t(field)], f.length));
+}
+
+QByteArray Table::textUtf8(int record, int field) const {
+    checkCell(record, field);
+    const Impl& d = *impl_;
+    const Field& f = d.fields[field];
+    if (f.type != 'C') return text(record, field).toUtf8();
+    QByteArrayView bytes(d.record(record - 1) + d.offsets[size_t(field)], f.length);
+    while (!bytes.isEmpty() && bytes.back() == '\0') bytes.chop(1);
+    return decodeToUtf8(bytes, d.page);
 }
 
 QString Table::encoding() const { return codePageName(impl_->page); }

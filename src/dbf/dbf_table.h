@@ -82,11 +82,14 @@ class Table {
     // record counts the shown records from 1, field the fields from 0; out of range
     // either throws Error.
     QString text(int record, int field) const;
+    // text() in UTF-8, without the detour through QString for character fields.
+    QByteArray textUtf8(int record, int field) const;
     QString encoding() const;
     bool encodingDetected() const;  // true when the file declared no code page
     QString path() const;
 
   private:
+    void checkCell(int record, int field) const;
     struct Impl;
     explicit Table(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;

@@ -59,11 +59,9 @@ qint64 rowId(const QString& row, const QString& cell, const QString& whatToClick
     return *id;
 }
 
-QString priceText(QString text) { return text.replace(QLatin1Char('-'), QLatin1Char(',')); }
-
-QString recordText(const dbf::Table& table, int record, int field) {
+QByteArray recordText(const dbf::Table& table, int record, int field) {
     try {
-        return table.text(record, field);
+        return table.textUtf8(record, field);
     } catch (const dbf::Error& e) {
         throw AppError(QStringLiteral("Запись %1 не прочитана, ничего не загружено: %2")
                            .arg(record)
@@ -83,11 +81,12 @@ int loadRecords(Database& db, const dbf::Table& table, const ImportPlan& plan, i
         const int done = record - first;
         if (progress && done % kProgressStep == 0 && !progress(done, total))
             throw AppError(QStringLiteral("Загрузка прервана, ничего не загружено."));
-        const QString name = textnum::trimmed(recordText(table, record, plan.nameField));
-        if (name.isEmpty()) continue;
-        insert.bind(1, name)
-            .bind(2, priceText(recordText(table, record, plan.priceField)))
-            .bind(5, recordText(table, record, plan.articleField))
+        const QByteArray name = recordText(table, record, plan.nameField);
+        const QByteArrayView trimmedName = textnum::trimmedView(QByteArrayView(name));
+        if (trimmedName.isEmpty()) continue;
+        insert.bindUtf8(1, trimmedName)
+            .bindUtf8(2, recordText(table, record, plan.priceField).replace('-', ','))
+            .bindUtf8(5, recordText(table, record, plan.articleField))
             .run();
         ++added;
     }

@@ -1,12 +1,12 @@
 #include "store/database.h"
 
+#include <sqlite3.h>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUuid>
 #include <QVariant>
 #include <algorithm>
-#include <sqlite3.h>
 
 #include "store/app_error.h"
 #include "store/schema.h"
@@ -38,6 +38,12 @@ Statement& Statement::bind(int index, const QString& text) {
     return *this;
 }
 
+Statement& Statement::bindUtf8(int index, QByteArrayView utf8) {
+    sqlite3_bind_text(m_stmt, index, utf8.data() ? utf8.data() : "", int(utf8.size()),
+                      SQLITE_TRANSIENT);
+    return *this;
+}
+
 Statement& Statement::bind(int index, qint64 value) {
     sqlite3_bind_int64(m_stmt, index, value);
     return *this;
@@ -60,7 +66,8 @@ Database::Database() : m_connectionName(QUuid::createUuid().toString()) {}
 
 Database::~Database() {
     closeAllLists();
-    if (m_handle && !sqlite3_get_autocommit(m_handle)) sqlite3_exec(m_handle, "rollback", nullptr, nullptr, nullptr);
+    if (m_handle && !sqlite3_get_autocommit(m_handle))
+        sqlite3_exec(m_handle, "rollback", nullptr, nullptr, nullptr);
     m_handle = nullptr;
     if (QSqlDatabase::contains(m_connectionName)) {
         QSqlDatabase::database(m_connectionName, false).close();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -12,7 +13,7 @@ class SqlList;
 // A prepared statement of the one connection: bind values, run, run again.
 // Text values always travel as bound parameters, never inside the SQL text.
 class Statement {
-public:
+  public:
     Statement(sqlite3* db, const QString& sql);
     ~Statement();
     Statement(Statement&& other) noexcept;
@@ -22,10 +23,11 @@ public:
 
     Statement& bind(int index, const QString& text);  // 1-based, as SQLite counts
     Statement& bind(int index, qint64 value);
+    Statement& bindUtf8(int index, QByteArrayView utf8);
     Statement& bindAll(const QStringList& texts);
     void run();  // runs to completion and resets, keeping the bindings
 
-private:
+  private:
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
 };
@@ -35,7 +37,7 @@ private:
 // transaction begins by itself when a list opens or a statement runs. A commit
 // closes every list bound to the connection.
 class Database {
-public:
+  public:
     Database();
     ~Database();
     Database(const Database&) = delete;
@@ -66,7 +68,7 @@ public:
     void detach(SqlList* list);
     void listClosed(SqlList* list);  // a rollback reads it again
 
-private:
+  private:
     void connect();
     void beginIfNeeded();
     void closeAllLists();

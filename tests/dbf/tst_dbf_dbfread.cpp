@@ -77,6 +77,8 @@ void TstDbfDbfread::readsAsDbfreadDoes() {
         const QJsonArray values = records[r].toArray();
         for (int f = 0; f < fields.size(); ++f) {
             const QString ours = table.text(r + 1, f);
+            // The bulk load's UTF-8 path gives the same text.
+            QCOMPARE(table.textUtf8(r + 1, f), ours.toUtf8());
             const QString expected = values[f].toString();
             const char type = table.fields()[f].type;
             const bool same = QByteArray("NFBYIO+").contains(type) ? sameNumber(ours, expected)
