@@ -33,14 +33,15 @@ int main(int argc, char* argv[]) {
     QTemporaryDir dir;
     Database db;
     db.setFileName(dir.filePath("zelmo.db"));
+    db.exec("with recursive n(i) as (select 1 union all select i+1 from n where i<" +
+            QString::number(kRows - 1) +
+            ") "
+            "insert into tcomponents (Fdescr, farticul, ffirm, fcena, fgroup, fvaluta) "
+            "select 'Кабель ВВГнг-LS 3x' || (i % 97) || ' изделие ' || i, 'A' || i, i % 40, "
+            "(i % 9000) || ',50', i % 120, 'RUB' from n");
     db.exec(
-        "with recursive n(i) as (select 1 union all select i+1 from n where i<" +
-        QString::number(kRows - 1) + ") "
         "insert into tcomponents (Fdescr, farticul, ffirm, fcena, fgroup, fvaluta) "
-        "select 'Кабель ВВГнг-LS 3x' || (i % 97) || ' изделие ' || i, 'A' || i, i % 40, "
-        "(i % 9000) || ',50', i % 120, 'RUB' from n");
-    db.exec("insert into tcomponents (Fdescr, farticul, ffirm, fcena, fgroup, fvaluta) "
-            "values ('Ящик последний', 'Z', 1, '1', 1, 'EUR')");
+        "values ('Ящик последний', 'Z', 1, '1', 1, 'EUR')");
     db.commit();
 
     SqlList list(db, "SQL_compo", "select * from tcomponents");
@@ -93,7 +94,7 @@ int main(int argc, char* argv[]) {
     std::printf("search, match in last row, just opened %.1f ms (row %d)\n", coldSearch, coldRow);
     std::printf("search, match in last row, rows in     %.1f ms (row %d)\n", warmSearch, warmRow);
     std::printf("text of the rows                       %.1f MiB\n", textBytes / 1048576.0);
-    std::printf("memory the rows take (resident)        %.1f MiB (%.2f x text)\n",
-                rowsKiB / 1024.0, rowsKiB * 1024.0 / double(textBytes));
+    std::printf("memory the rows take (resident)        %.1f MiB (%.2f x text)\n", rowsKiB / 1024.0,
+                rowsKiB * 1024.0 / double(textBytes));
     return 0;
 }

@@ -96,10 +96,10 @@ void TaForm1::FormCreate() {
 
 void TaForm1::MyINIT() {
     setWindowTitle("Зельмо " + ReadVersion());
-    m_myDir = QDir(g_executableDir.isEmpty() ? QCoreApplication::applicationDirPath()
-                                             : g_executableDir)
-                  .absolutePath() +
-              '/';
+    m_myDir =
+        QDir(g_executableDir.isEmpty() ? QCoreApplication::applicationDirPath() : g_executableDir)
+            .absolutePath() +
+        '/';
     m_connection.setFileName(m_myDir + "zelmo.db");
     m_connection.setDataOpen([this] { DataOpen1(); });
 

@@ -15,7 +15,7 @@ class Tf_options;
 // connection, and the re-reading of the working windows' lists after a commit.
 class TaForm1 : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit TaForm1(QWidget* parent = nullptr);
     ~TaForm1() override;
 
@@ -38,10 +38,10 @@ public:
     // Where the executable lives; tests point it at a temporary folder.
     static void setExecutableDirForTests(const QString& dir);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void FormCreate();
     void MyINIT();
     void place(QWidget* window) const;

@@ -10,7 +10,7 @@ class Tf_work;
 // "Настройки": the rates switch and the main window's stored position.
 class Tf_options : public QWidget {
     Q_OBJECT
-public:
+  public:
     Tf_options(TaForm1& mainWindow, Tf_work& work, QWidget* parent = nullptr);
 
     QCheckBox* chbx_kurs;
@@ -20,7 +20,7 @@ public:
     void FormCreate();
     void BitBtn1Click();
 
-private:
+  private:
     TaForm1& m_main;
     Tf_work& m_work;
 };

@@ -12,7 +12,7 @@ class Tf_options;
 // The six windows of the program, created in the order start-up creates them;
 // they live as long as this object. Showing the main window is the caller's.
 class Program {
-public:
+  public:
     Program();
     ~Program();
 
@@ -25,6 +25,6 @@ public:
     Tf_otchet* f_otchet = nullptr;
     Tf_options* f_options = nullptr;
 
-private:
+  private:
     std::unique_ptr<TaForm1> m_main;
 };

@@ -534,7 +534,8 @@ void Tf_work::BitBtn1Click() {
                 if (row == SQL_compo.rowCount()) break;
             }
             last = row;
-            if (!wanted.isEmpty() && textnum::trimmedView(SQL_compo.utf8(row, column)).contains(wanted)) {
+            if (!wanted.isEmpty() &&
+                textnum::trimmedView(SQL_compo.utf8(row, column)).contains(wanted)) {
                 SQL_compo.setCurrentRow(row);
                 return;
             }

@@ -626,8 +626,9 @@ void Tf_project::btn_add_pro_complects2Click() {
         const qint64 object = requireId(SQL_objects, kNoObject);
         // A closed list holds no rows; writing it would only wipe the object's lines.
         if (!SQL_pro_complects.isOpen())
-            throw AppError("Список комплектации закрыт: откройте его фильтром или кнопкой "
-                           "«Загрузить из объекта», затем запишите снова");
+            throw AppError(
+                "Список комплектации закрыт: откройте его фильтром или кнопкой "
+                "«Загрузить из объекта», затем запишите снова");
         SQL_pro_complects.fetchAll();
         QVector<composition::Line> lines;
         for (int row = 0; row < composition->rowCount(); ++row) {

@@ -6,14 +6,15 @@
 // gives a default when the file, the section or the key is absent; writing a key
 // creates the file and the section as needed and leaves every other line as it is.
 class IniFile {
-public:
+  public:
     explicit IniFile(QString path) : m_path(std::move(path)) {}
 
     QString read(const QString& section, const QString& key, const QString& fallback) const;
-    void write(const QString& section, const QString& key, const QString& value);  // AppError on failure
+    void write(const QString& section, const QString& key,
+               const QString& value);  // AppError on failure
 
     const QString& path() const { return m_path; }
 
-private:
+  private:
     QString m_path;
 };

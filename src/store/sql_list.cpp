@@ -1,8 +1,8 @@
 #include "store/sql_list.h"
 
+#include <sqlite3.h>
 #include <QTimer>
 #include <limits>
-#include <sqlite3.h>
 
 #include "store/app_error.h"
 #include "store/database.h"
@@ -144,13 +144,9 @@ QByteArrayView SqlList::utf8(int row, int column) const {
     return QByteArrayView(m_text.constData() + begin, m_cellEnd[cell] - begin);
 }
 
-QString SqlList::value(int row, int column) const {
-    return QString::fromUtf8(utf8(row, column));
-}
+QString SqlList::value(int row, int column) const { return QString::fromUtf8(utf8(row, column)); }
 
-QString SqlList::value(int row, QStringView field) const {
-    return value(row, columnIndex(field));
-}
+QString SqlList::value(int row, QStringView field) const { return value(row, columnIndex(field)); }
 
 void SqlList::setCurrentRow(int row) {
     if (row < 0 || row >= rowCount() || row == m_current) return;

@@ -19,9 +19,8 @@ struct sqlite3_stmt;
 // an offset table, so a million rows are two allocations, not millions.
 class SqlList : public QObject {
     Q_OBJECT
-public:
-    SqlList(Database& db, const QString& name, const QString& queryText,
-            QObject* parent = nullptr);
+  public:
+    SqlList(Database& db, const QString& name, const QString& queryText, QObject* parent = nullptr);
     ~SqlList() override;
 
     const QString& queryText() const { return m_query; }
@@ -59,13 +58,13 @@ public:
     static constexpr int kFirstChunk = 1000;
     static constexpr int kChunk = 20000;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void aboutToChange();  // before a reset: opened or closed
     void changed();
     void rowsAppended(int first, int last);
     void currentRowChanged(int row);
 
-private:
+  private:
     void readRows(int rows);
     void scheduleFetch();
     void finalize();

@@ -3,8 +3,8 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 
-CheckGroup::CheckGroup(const QString& name, const QStringList& items,
-                       Qt::Orientation orientation, QWidget* parent)
+CheckGroup::CheckGroup(const QString& name, const QStringList& items, Qt::Orientation orientation,
+                       QWidget* parent)
     : QGroupBox(parent) {
     setObjectName(name);
     auto* layout = orientation == Qt::Horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(this))

@@ -9,7 +9,7 @@ class QCheckBox;
 // A row (or column) of check boxes, any number of which can be ticked.
 class CheckGroup : public QGroupBox {
     Q_OBJECT
-public:
+  public:
     CheckGroup(const QString& name, const QStringList& items, Qt::Orientation orientation,
                QWidget* parent = nullptr);
 
@@ -17,6 +17,6 @@ public:
     void setChecked(int index, bool on);
     QCheckBox* box(int index) const { return m_boxes.value(index); }
 
-private:
+  private:
     QVector<QCheckBox*> m_boxes;
 };

@@ -50,10 +50,16 @@ void DbGrid::fitColumns() { resizeColumnsToContents(); }
 void DbGrid::keyPressEvent(QKeyEvent* event) {
     QString typed;
     switch (event->key()) {
-        case Qt::Key_Escape: typed = QStringLiteral("\x1b"); break;
-        case Qt::Key_Backspace: typed = QStringLiteral("\b"); break;
+        case Qt::Key_Escape:
+            typed = QStringLiteral("\x1b");
+            break;
+        case Qt::Key_Backspace:
+            typed = QStringLiteral("\b");
+            break;
         case Qt::Key_Return:
-        case Qt::Key_Enter: typed = QStringLiteral("\r"); break;
+        case Qt::Key_Enter:
+            typed = QStringLiteral("\r");
+            break;
         default:
             if (!event->text().isEmpty() && event->text().at(0).isPrint()) typed = event->text();
     }

@@ -12,7 +12,7 @@ class SqlList;
 // as usual; a click on a cell is reported as cellClick.
 class DbGrid : public QTableView {
     Q_OBJECT
-public:
+  public:
     DbGrid(const QString& name, SqlList& list, const QVector<GridColumn>& columns,
            QWidget* parent = nullptr);
 
@@ -21,14 +21,14 @@ public:
     // Column widths fitted to the content of the rows on screen.
     void fitColumns();
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void utf8KeyPress(const QString& typed);
     void cellClick();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void showCurrent(int row);
 
     ListModel* m_model;

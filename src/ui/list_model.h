@@ -15,7 +15,7 @@ struct GridColumn {
 // Table model over a list; rows appear as the list reads them.
 class ListModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     ListModel(SqlList& list, QVector<GridColumn> columns, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -28,7 +28,7 @@ public:
     SqlList& list() const { return m_list; }
     const QVector<GridColumn>& columns() const { return m_columns; }
 
-private:
+  private:
     void resolveFields();
 
     SqlList& m_list;

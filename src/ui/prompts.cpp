@@ -6,7 +6,7 @@
 namespace {
 
 class DialogPrompts final : public Prompts {
-public:
+  public:
     void message(QWidget* parent, const QString& caption, const QString& text) override {
         QMessageBox::information(parent, caption, text, QMessageBox::Ok);
     }

@@ -7,7 +7,7 @@ class QWidget;
 // Every message box, question and file dialog of the program goes through here,
 // so that tests can script the answers and nothing modal blocks them.
 class Prompts {
-public:
+  public:
     virtual ~Prompts() = default;
     // A result or notice with an OK button.
     virtual void message(QWidget* parent, const QString& caption, const QString& text) = 0;

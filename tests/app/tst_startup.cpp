@@ -1,7 +1,7 @@
-#include <QMenuBar>
-#include <QPushButton>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -29,7 +29,7 @@ QString readFile(const QString& path) {
 class StartupTest : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void windowsAsStartUpCreatesThem() {
         TestProgram t;
         t.start();
@@ -56,9 +56,9 @@ private Q_SLOTS:
         }
         QStringList menu;
         for (QAction* a : p.aForm1->menuBar()->actions()) menu << a->objectName() + ":" + a->text();
-        QCOMPARE(menu, QStringList({"MenuItem1:Комплекты", "MenuItem2:Номенклатура",
-                                    "MenuItem4:Проекты", "MenuItem3:Отчеты",
-                                    "MenuItem5:Настройки"}));
+        QCOMPARE(menu,
+                 QStringList({"MenuItem1:Комплекты", "MenuItem2:Номенклатура", "MenuItem4:Проекты",
+                              "MenuItem3:Отчеты", "MenuItem5:Настройки"}));
         QCOMPARE(p.aForm1->SQLite3Connection1().fileName(), t.path("zelmo.db"));
         QVERIFY(!p.aForm1->SQLite3Connection1().isConnected());
     }
@@ -74,8 +74,8 @@ private Q_SLOTS:
         QTest::newRow("kurs 1, no positions") << "[forms]\nkurs=1\n" << true << QPoint(10, 10);
         QTest::newRow("kurs other") << "[forms]\nkurs=да\n" << true << QPoint(10, 10);
         QTest::newRow("kurs in another section") << "[x]\nkurs=1\n" << false << QPoint(10, 10);
-        QTest::newRow("stored position")
-            << "[forms]\nform1_top=200\nform1_left=300\nkurs=0\n" << false << QPoint(300, 200);
+        QTest::newRow("stored position") << "[forms]\nform1_top=200\nform1_left=300\nkurs=0\n"
+                                         << false << QPoint(300, 200);
     }
 
     void settingsAtStartUp() {
@@ -121,7 +121,8 @@ private Q_SLOTS:
 
     void menuEntryTwiceReadsNothingAgain() {
         TestProgram t;
-        t.execute("insert into tfirms (fdescr) values ('A');\ninsert into tfirms (fdescr) values ('B')");
+        t.execute(
+            "insert into tfirms (fdescr) values ('A');\ninsert into tfirms (fdescr) values ('B')");
         t.start();
         auto* w = t.program.f_myimport;
         t.program.aForm1->MenuItem2Click();

@@ -89,7 +89,7 @@ class PriceListWindowTest : public QObject {
         click(f.w->BitBtn1);
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void controlsAreThereAndUsable() {
         Fixture f;
         Tf_myimport* w = f.w;
@@ -132,16 +132,24 @@ private Q_SLOTS:
         const struct {
             const char* name;
             const char* hint;
-        } fields[] = {{"e_firmname", nullptr},  {"e_objectname", nullptr},
-                      {"e_dbf", nullptr},       {"cb_encoding", nullptr},
+        } fields[] = {{"e_firmname", nullptr},
+                      {"e_objectname", nullptr},
+                      {"e_dbf", nullptr},
+                      {"cb_encoding", nullptr},
                       {"SpinEdit1", "Стартовая строка источника"},
                       {"SpinEdit2", "Конечная строка источника"},
-                      {"e_cena", "Новая цена"}, {"e_descr", "Наименование"},
-                      {"e_cena1", "Цена"},      {"e_art", "Артикул"},
-                      {"DBGrid1", nullptr},     {"DBGrid2", nullptr},
-                      {"DBGrid3", nullptr},     {"DBGrid4", nullptr},
-                      {"StringGrid1", nullptr}, {"StringGrid2", nullptr},
-                      {"CheckGroup1", nullptr}, {"RadioGroup1", nullptr}};
+                      {"e_cena", "Новая цена"},
+                      {"e_descr", "Наименование"},
+                      {"e_cena1", "Цена"},
+                      {"e_art", "Артикул"},
+                      {"DBGrid1", nullptr},
+                      {"DBGrid2", nullptr},
+                      {"DBGrid3", nullptr},
+                      {"DBGrid4", nullptr},
+                      {"StringGrid1", nullptr},
+                      {"StringGrid2", nullptr},
+                      {"CheckGroup1", nullptr},
+                      {"RadioGroup1", nullptr}};
         for (const auto& c : fields) {
             auto* control = w->findChild<QWidget*>(c.name);
             QVERIFY2(control, c.name);
@@ -152,8 +160,7 @@ private Q_SLOTS:
         QVERIFY(w->DBGrid1->height() >= 200);
         QVERIFY(w->DBGrid2->height() >= 100 && w->DBGrid4->height() >= 100);
         QVERIFY(w->DBGrid3->height() >= 80);
-        QVERIFY(w->StringGrid1->viewport()->height() >=
-                6 * w->StringGrid1->rowHeight(0) - 2);
+        QVERIFY(w->StringGrid1->viewport()->height() >= 6 * w->StringGrid1->rowHeight(0) - 2);
 
         QStringList groups;
         for (const char* name : {"GroupBox1", "GroupBox4", "GroupBox2", "GroupBox3"})
@@ -183,8 +190,8 @@ private Q_SLOTS:
         QStringList titles;
         for (int c = 0; c < 6; ++c)
             titles << w->DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(titles, QStringList({"Наименование", "Цена", "Группа", "Фирма", "Артикул",
-                                      "Валюта"}));
+        QCOMPARE(titles,
+                 QStringList({"Наименование", "Цена", "Группа", "Фирма", "Артикул", "Валюта"}));
         QCOMPARE(w->DBGrid2->model()->headerData(1, Qt::Horizontal).toString(),
                  QString("Наименование фирмы"));
         QCOMPARE(w->DBGrid4->model()->headerData(1, Qt::Horizontal).toString(),
@@ -204,9 +211,8 @@ private Q_SLOTS:
         click(f.w->btn_numcols);
         click(f.w->btn_new_compo);
         click(f.w->btn_del_compo);
-        QCOMPARE(f.t.prompts.errors(),
-                 QStringList({"Не выбран поставщик.", "Не выбран поставщик.",
-                              "Не выбран элемент номенклатуры."}));
+        QCOMPARE(f.t.prompts.errors(), QStringList({"Не выбран поставщик.", "Не выбран поставщик.",
+                                                    "Не выбран элемент номенклатуры."}));
         QVERIFY(f.t.query("select * from tcomponents").isEmpty());
     }
 
@@ -273,12 +279,11 @@ private Q_SLOTS:
         setCell(w->StringGrid1, 2, "");
         w->SQL_firms.setCurrentRow(0);
         click(w->btn_numcols);
-        QCOMPARE(f.t.query("select fnumcols from tfirms order by _id"),
-                 QStringList({"3, 7,", ""}));
+        QCOMPARE(f.t.query("select fnumcols from tfirms order by _id"), QStringList({"3, 7,", ""}));
         QCOMPARE(cell(w->StringGrid1, 4), QString("2"));
         clickRow(w->DBGrid2, 0);
-        QCOMPARE(QStringList({cell(w->StringGrid1, 0), cell(w->StringGrid1, 1),
-                              cell(w->StringGrid1, 2)}),
+        QCOMPARE(QStringList(
+                     {cell(w->StringGrid1, 0), cell(w->StringGrid1, 1), cell(w->StringGrid1, 2)}),
                  QStringList({"3", " 7", ""}));
         QVERIFY(f.t.prompts.errors().isEmpty());
     }
@@ -425,7 +430,8 @@ private Q_SLOTS:
                   "when new.fdescr like 'Автомат%' begin select raise(abort, 'отказ'); end");
         Tf_myimport* w = f.w;
         openFile(f, kSupplierFile);
-        for (int row = 0; row < 5; ++row) setCell(w->StringGrid1, row, QStringList({"2", "5", "4", "1", "1"})[row]);
+        for (int row = 0; row < 5; ++row)
+            setCell(w->StringGrid1, row, QStringList({"2", "5", "4", "1", "1"})[row]);
         w->SpinEdit1->setValue(1);
         w->SpinEdit2->setValue(6);
         click(w->btn_add_compo);
@@ -454,12 +460,11 @@ private Q_SLOTS:
                                  << QStringList({"a1", "a2", "b2"});
         QTest::newRow("firm") << false << true << false << base + " where ffirm=2"
                               << QStringList({"b1", "b2"}) << QStringList({"a1", "a2"});
-        QTest::newRow("current and firm")
-            << true << true << false << base + " where ffirm=2" << QStringList({"b1", "b2"})
-            << QStringList({"a1", "a2"});
+        QTest::newRow("current and firm") << true << true << false << base + " where ffirm=2"
+                                          << QStringList({"b1", "b2"}) << QStringList({"a1", "a2"});
         QTest::newRow("firm and group")
-            << false << true << true << base + " where ffirm=2 and fgroup=2"
-            << QStringList{"b2"} << QStringList({"a1", "a2", "b1"});
+            << false << true << true << base + " where ffirm=2 and fgroup=2" << QStringList{"b2"}
+            << QStringList({"a1", "a2", "b1"});
         QTest::newRow("all three") << true << true << true << base + " where ffirm=2 and fgroup=2"
                                    << QStringList{"b2"} << QStringList({"a1", "a2", "b1"});
         QTest::newRow("group") << false << false << true << base + " where fgroup=2"

@@ -1,7 +1,7 @@
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "store/app_error.h"
@@ -24,7 +24,7 @@ class StoreTest : public QObject {
         return out;
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() { QFile::remove(dbPath()); }
 
     void newFileGetsEverySeventable() {
@@ -47,7 +47,8 @@ private Q_SLOTS:
             QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "raw");
             raw.setDatabaseName(dbPath());
             QVERIFY(raw.open());
-            QSqlQuery(raw).exec("create table tfirms (_id integer primary key, fdescr varchar(180))");
+            QSqlQuery(raw).exec(
+                "create table tfirms (_id integer primary key, fdescr varchar(180))");
             raw.close();
         }
         QSqlDatabase::removeDatabase("raw");
@@ -134,8 +135,9 @@ private Q_SLOTS:
     void readsInChunksAndSearchesPastThem() {
         Database db;
         db.setFileName(dbPath());
-        db.exec("with recursive n(i) as (select 1 union all select i+1 from n where i<5000) "
-                "insert into tgroups (fdescr) select 'g' || i from n");
+        db.exec(
+            "with recursive n(i) as (select 1 union all select i+1 from n where i<5000) "
+            "insert into tgroups (fdescr) select 'g' || i from n");
         db.exec("insert into tgroups (fdescr) values ('последняя')");
         SqlList groups(db, "groups", "select * from tgroups");
         groups.open();
@@ -166,19 +168,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("search");
         QTest::addColumn<QString>("current");
         // Rows: Альфа, Альтаир, Бета, O'Neil, Гамма-лучи
-        QTest::newRow("two letters") << QStringList{"А", "л"} << "Ал" << "Альфа";
-        QTest::newRow("third narrows") << QStringList{"А", "л", "ь", "т"} << "Альт" << "Альтаир";
-        QTest::newRow("no match keeps row")
-            << QStringList{"Б", "е", "x"} << "Беx" << "Бета";
-        QTest::newRow("backspace restarts") << QStringList{"Б", "\b", "А"} << "А" << "Альфа";
-        QTest::newRow("escape empties") << QStringList{"Б", "\x1b"} << "" << "Бета";
-        QTest::newRow("enter does nothing") << QStringList{"Б", "\r"} << "Б" << "Бета";
-        QTest::newRow("case-sensitive") << QStringList{"б"} << "б" << "Альфа";
-        QTest::newRow("apostrophe") << QStringList{"O", "'"} << "O'" << "O'Neil";
+        QTest::newRow("two letters") << QStringList{"А", "л"} << "Ал"
+                                     << "Альфа";
+        QTest::newRow("third narrows") << QStringList{"А", "л", "ь", "т"} << "Альт"
+                                       << "Альтаир";
+        QTest::newRow("no match keeps row") << QStringList{"Б", "е", "x"} << "Беx"
+                                            << "Бета";
+        QTest::newRow("backspace restarts") << QStringList{"Б", "\b", "А"} << "А"
+                                            << "Альфа";
+        QTest::newRow("escape empties") << QStringList{"Б", "\x1b"} << ""
+                                        << "Бета";
+        QTest::newRow("enter does nothing") << QStringList{"Б", "\r"} << "Б"
+                                            << "Бета";
+        QTest::newRow("case-sensitive") << QStringList{"б"} << "б"
+                                        << "Альфа";
+        QTest::newRow("apostrophe") << QStringList{"O", "'"} << "O'"
+                                    << "O'Neil";
         QTest::newRow("six cyrillic letters keep five")
-            << QStringList{"Г", "а", "м", "м", "а", "-"} << "Гамма" << "Гамма-лучи";
+            << QStringList{"Г", "а", "м", "м", "а", "-"} << "Гамма"
+            << "Гамма-лучи";
         QTest::newRow("ascii after cyrillic until 10 bytes")
-            << QStringList{"Г", "а", "м", "м", "x", "y", "z"} << "Гаммxy" << "Гамма-лучи";
+            << QStringList{"Г", "а", "м", "м", "x", "y", "z"} << "Гаммxy"
+            << "Гамма-лучи";
     }
 
     void typeAhead() {

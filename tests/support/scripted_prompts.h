@@ -10,7 +10,7 @@
 // Questions are answered Yes unless an answer was queued; file dialogs take
 // the queued file names (an empty name means the user cancelled).
 class ScriptedPrompts : public Prompts {
-public:
+  public:
     struct Shown {
         QString kind;  // "message", "question", "error", "open", "save"
         QString caption;

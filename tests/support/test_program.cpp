@@ -68,7 +68,6 @@ void TestProgram::execute(const QString& sql) const {
         QSqlQuery q(db);
         for (const QString& s : schemaStatements()) q.exec(s);
         for (const QString& statement : sql.split(";\n", Qt::SkipEmptyParts))
-            if (!q.exec(statement))
-                throw std::runtime_error(q.lastError().text().toStdString());
+            if (!q.exec(statement)) throw std::runtime_error(q.lastError().text().toStdString());
     });
 }

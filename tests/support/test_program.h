@@ -13,7 +13,7 @@ class Database;
 // temporary folder that is both the executable's folder (zelmo.db) and the
 // working folder (zelmo.ini). Prompts are scripted.
 class TestProgram {
-public:
+  public:
     // ini: the settings file's text to start with; null for no file. By default
     // rates fetching is off so no test reaches the network by accident.
     explicit TestProgram(const QString& ini = QStringLiteral("[forms]\nkurs=0\n"));
@@ -32,7 +32,7 @@ public:
     ScriptedPrompts prompts;
     Program program;
 
-private:
+  private:
     QTemporaryDir m_dir;
     QString m_oldCwd;
 };
