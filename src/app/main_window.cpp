@@ -37,11 +37,6 @@ void writeMappingTitles(QTableWidget* grid, const DbGrid* source, const QList<in
     }
 }
 
-void openAndFit(SqlList& list, DbGrid* grid) {
-    list.open();
-    if (grid) grid->fitColumns();
-}
-
 }  // namespace
 
 int toInteger(const QString& text) {
@@ -116,18 +111,18 @@ void TaForm1::MyINIT() {
 }
 
 void TaForm1::DataOpen1() {
-    openAndFit(f_project->SQL_projects, f_project->DBGrid2);
-    openAndFit(f_project->SQL_objects, f_project->DBGrid4);
-    openAndFit(f_project->SQL_pro_complects, f_project->DBGrid1);
-    openAndFit(f_myimport->SQL_firms, f_myimport->DBGrid2);
-    openAndFit(f_myimport->SQL_groups, f_myimport->DBGrid4);
-    openAndFit(f_myimport->SQL_compo, f_myimport->DBGrid1);
+    f_project->DBGrid2->openAndFit();
+    f_project->DBGrid4->openAndFit();
+    f_project->DBGrid1->openAndFit();
+    f_myimport->DBGrid2->openAndFit();
+    f_myimport->DBGrid4->openAndFit();
+    f_myimport->DBGrid1->openAndFit();
     f_work->SQL_compo.open();
-    openAndFit(f_work->SQL_projects, f_work->DBGrid2);
-    openAndFit(f_work->SQL_objects, f_work->DBGrid4);
-    openAndFit(f_work->SQL_firms, f_work->DBGrid3);
-    openAndFit(f_work->SQL_groups, f_work->DBGrid5);
-    openAndFit(f_work->SQL_compo, f_work->DBGrid1);
+    f_work->DBGrid2->openAndFit();
+    f_work->DBGrid4->openAndFit();
+    f_work->DBGrid3->openAndFit();
+    f_work->DBGrid5->openAndFit();
+    f_work->DBGrid1->openAndFit();
     f_work->SQL_my_complects.open();
 }
 

@@ -32,6 +32,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/check_group.h"
 #include "ui/db_grid.h"
+#include "ui/named_widgets.h"
 #include "ui/prompts.h"
 
 namespace {
@@ -44,13 +45,6 @@ const QString kNoProject = QStringLiteral("Не выбран проект");
 const QString kNoObject = QStringLiteral("Не выбран объект");
 const QString kNoLines = QStringLiteral("В комплектации нет ни одной строки");
 const QString kSaveCaption = QStringLiteral("Запись данных объекта");
-
-QPushButton* button(const QString& name, const QString& caption, const QString& hint = {}) {
-    auto* b = new QPushButton(caption);
-    b->setObjectName(name);
-    if (!hint.isEmpty()) b->setToolTip(hint);
-    return b;
-}
 
 QLabel* namedLabel(const QString& name, const QString& text) {
     auto* l = new QLabel(text);
@@ -129,20 +123,20 @@ Tf_work::Tf_work(Database& db, QWidget* parent)
     CheckGroup2 = new CheckGroup("CheckGroup2", {"текущий", "по проекту"}, Qt::Horizontal);
     label_euro = namedLabel("label_euro", QString(22, '-'));
     label_dollar = namedLabel("label_dollar", QString(22, '-'));
-    btn_curr = button("btn_curr", "Получить");
-    btn_add_compo4 = button("btn_add_compo4", "Рассчитать проект");
-    btn_filtre_obj = button("btn_filtre_obj", "Фильтр", "Фильтр для объектов");
+    btn_curr = namedButton("btn_curr", "Получить");
+    btn_add_compo4 = namedButton("btn_add_compo4", "Рассчитать проект");
+    btn_filtre_obj = namedButton("btn_filtre_obj", "Фильтр", "Фильтр для объектов");
     Edit1 = new QLineEdit;
     Edit1->setObjectName("Edit1");
-    BitBtn1 = button("BitBtn1", "Поиск в номенклатуре");
-    btn_filtre = button("btn_filtre", "Фильтр", "Фильтр");
-    btn_add_compo = button("btn_add_compo", "Загрузить из проекта");
-    btn_add_my_complects = button("btn_add_my_complects", "Записать в базу данных");
-    btn_add_compo1 = button("btn_add_compo1", "Загрузить из базы данных");
+    BitBtn1 = namedButton("BitBtn1", "Поиск в номенклатуре");
+    btn_filtre = namedButton("btn_filtre", "Фильтр", "Фильтр");
+    btn_add_compo = namedButton("btn_add_compo", "Загрузить из проекта");
+    btn_add_my_complects = namedButton("btn_add_my_complects", "Записать в базу данных");
+    btn_add_compo1 = namedButton("btn_add_compo1", "Загрузить из базы данных");
     SpinEdit1 = new QSpinBox;
     SpinEdit1->setObjectName("SpinEdit1");
     SpinEdit1->setRange(0, 100);
-    btn_add_compo3 = button("btn_add_compo3", "Рассчитать объест");
+    btn_add_compo3 = namedButton("btn_add_compo3", "Рассчитать объест");
     l_itogo = namedLabel("l_itogo", QString(11, '-'));
 
     m_topPanel = buildTopPanel();

@@ -34,6 +34,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/check_group.h"
 #include "ui/db_grid.h"
+#include "ui/named_widgets.h"
 #include "ui/prompts.h"
 
 namespace {
@@ -51,16 +52,9 @@ const char* const kCurrencies[] = {"RUB", "USD", "EUR"};
 // A wide character field would push the others out of sight.
 constexpr int kMaxSourceColumnWidth = 260;
 
-QPushButton* makeButton(const char* name, const QString& caption, const QString& hint) {
-    auto* button = new QPushButton(caption);
-    button->setObjectName(name);
-    if (!hint.isEmpty()) button->setToolTip(hint);
-    return button;
-}
-
 // The small glyph buttons of the supplier and group boxes; the hint says what they do.
 QPushButton* makeToolButton(const char* name, const QString& glyph, const QString& hint) {
-    QPushButton* button = makeButton(name, glyph, hint);
+    QPushButton* button = namedButton(name, glyph, hint);
     button->setFixedWidth(30);
     return button;
 }
@@ -165,7 +159,7 @@ QWidget* Tf_myimport::buildSource() {
     cb_encoding->setObjectName("cb_encoding");
     cb_encoding->addItems(dbf::encodingNames());
     cb_encoding->setToolTip("Кодировка текста файла");
-    BitBtn1 = makeButton("BitBtn1", "…", "Выбрать файл для загрузки");
+    BitBtn1 = namedButton("BitBtn1", "…", "Выбрать файл для загрузки");
     BitBtn1->setFixedWidth(30);
 
     StringGrid2 = new QTableWidget(1, 6);
@@ -223,9 +217,9 @@ QWidget* Tf_myimport::buildLoadSettings() {
     StringGrid1->setToolTip("Номера колонок источника (с 1), ID группы и фирмы");
 
     btn_numcols =
-        makeButton("btn_numcols", "Записать в профиль фирмы", "Записать колонки в профиль фирмы");
+        namedButton("btn_numcols", "Записать в профиль фирмы", "Записать колонки в профиль фирмы");
     SpinEdit1 = makeSpin("SpinEdit1", "Стартовая строка источника");
-    btn_move_down = makeButton("btn_move_down", "↓", "Перепестить курсор в источнике");
+    btn_move_down = namedButton("btn_move_down", "↓", "Перепестить курсор в источнике");
     btn_move_down->setFixedWidth(30);
     SpinEdit2 = makeSpin("SpinEdit2", "Конечная строка источника");
 
@@ -270,13 +264,13 @@ QWidget* Tf_myimport::buildLoadSettings() {
 
 QWidget* Tf_myimport::buildItemActions() {
     e_cena = makeEdit("e_cena", "Новая цена");
-    btn_rename_group1 = makeButton("btn_rename_group1", "Изменить цену текущего элемента", {});
-    btn_add_compo = makeButton("btn_add_compo", "Загрузить из dbf", {});
+    btn_rename_group1 = namedButton("btn_rename_group1", "Изменить цену текущего элемента", {});
+    btn_add_compo = namedButton("btn_add_compo", "Загрузить из dbf", {});
     CheckGroup1 =
         new CheckGroup("CheckGroup1", {"текущий", "по фирме", "по группе"}, Qt::Horizontal);
     CheckGroup1->setChecked(0, true);
-    btn_filtre = makeButton("btn_filtre", "Фильтр", "Фильтр");
-    btn_del_compo = makeButton("btn_del_compo", "Удалить", "Удалить");
+    btn_filtre = namedButton("btn_filtre", "Фильтр", "Фильтр");
+    btn_del_compo = namedButton("btn_del_compo", "Удалить", "Удалить");
 
     auto* widget = new QWidget;
     auto* layout = new QGridLayout(widget);
@@ -295,7 +289,7 @@ QWidget* Tf_myimport::buildNewItem() {
     e_descr = makeEdit("e_descr", "Наименование");
     e_cena1 = makeEdit("e_cena1", "Цена");
     e_art = makeEdit("e_art", "Артикул");
-    btn_new_compo = makeButton("btn_new_compo", "Добавить в список", "Создать запись");
+    btn_new_compo = namedButton("btn_new_compo", "Добавить в список", "Создать запись");
     DBGrid1 = new DbGrid("DBGrid1", SQL_compo,
                          {{"Наименование", "Fdescr"},
                           {"Цена", "fcena"},

@@ -28,6 +28,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/check_group.h"
 #include "ui/db_grid.h"
+#include "ui/named_widgets.h"
 #include "ui/prompts.h"
 
 namespace {
@@ -61,16 +62,9 @@ class NumberedColumns : public QIdentityProxyModel {
     }
 };
 
-QPushButton* button(const QString& name, const QString& caption, const QString& hint = {}) {
-    auto* b = new QPushButton(caption);
-    b->setObjectName(name);
-    if (!hint.isEmpty()) b->setToolTip(hint);
-    return b;
-}
-
 // The record buttons of the project and object groups carry a glyph and their hint.
 QPushButton* glyphButton(const QString& name, const QString& glyph, const QString& hint) {
-    QPushButton* b = button(name, glyph, hint);
+    QPushButton* b = namedButton(name, glyph, hint);
     b->setFixedWidth(34);
     return b;
 }
@@ -87,11 +81,6 @@ QSpinBox* spinEdit(const QString& name, const QString& hint) {
     s->setRange(0, 100000);
     s->setToolTip(hint);
     return s;
-}
-
-void openAndFit(SqlList& list, DbGrid* grid) {
-    list.open();
-    grid->fitColumns();
 }
 
 QString idSql(const char* fixed, qint64 id) {
@@ -131,7 +120,7 @@ QWidget* Tf_project::buildSource() {
 
     e_dbf = lineEdit("e_dbf");
     e_dbf->setReadOnly(true);
-    BitBtn1 = button("BitBtn1", "…", "Выбрать файл для загрузки");
+    BitBtn1 = namedButton("BitBtn1", "…", "Выбрать файл для загрузки");
     BitBtn1->setFixedWidth(34);
     connect(BitBtn1, &QPushButton::clicked, this, &Tf_project::BitBtn1Click);
     cb_encoding = new QComboBox;
@@ -310,21 +299,21 @@ QWidget* Tf_project::buildObjects() {
 
 QWidget* Tf_project::buildComposition() {
     btn_add_pro_complects =
-        button("btn_add_pro_complects", "Загрузить из dbf", "Загрузка с записью в БД");
+        namedButton("btn_add_pro_complects", "Загрузить из dbf", "Загрузка с записью в БД");
     btn_add_pro_complects2 =
-        button("btn_add_pro_complects2", "Записать в БД", "Запись в БД текущих значений");
-    btn_add_pro_complects1 = button("btn_add_pro_complects1", "Загрузить из объекта");
+        namedButton("btn_add_pro_complects2", "Записать в БД", "Запись в БД текущих значений");
+    btn_add_pro_complects1 = namedButton("btn_add_pro_complects1", "Загрузить из объекта");
     CheckGroup1 =
         new CheckGroup("CheckGroup1", {"текущий", "по проекту", "по объекту"}, Qt::Horizontal);
     CheckGroup1->setChecked(0, true);
-    btn_filtre = button("btn_filtre", "Фильтр");
+    btn_filtre = namedButton("btn_filtre", "Фильтр");
     btn_del_pro_complects =
-        button("btn_del_pro_complects", "Удалить", "Удаление по фильтру (Текущий=1 строка)");
+        namedButton("btn_del_pro_complects", "Удалить", "Удаление по фильтру (Текущий=1 строка)");
     e_descr = lineEdit("e_descr");
     e_model = lineEdit("e_model");
     e_izm = lineEdit("e_izm");
     e_kolvo = lineEdit("e_kolvo");
-    btn_new_compo = button("btn_new_compo", "Добавить", "Создать запись");
+    btn_new_compo = namedButton("btn_new_compo", "Добавить", "Создать запись");
     DBGrid1 = new DbGrid("DBGrid1", SQL_pro_complects,
                          {{"Наименование", "fdescr"},
                           {"модель", "fmodel"},
@@ -533,9 +522,9 @@ void Tf_project::btn_del_groupClick() {
 // Creating an object re-reads this window's lists only; the other windows read
 // theirs again when they are next opened.
 void Tf_project::reopenOwnLists() {
-    openAndFit(SQL_projects, DBGrid2);
-    openAndFit(SQL_objects, DBGrid4);
-    openAndFit(SQL_pro_complects, DBGrid1);
+    DBGrid2->openAndFit();
+    DBGrid4->openAndFit();
+    DBGrid1->openAndFit();
 }
 
 void Tf_project::DBGrid2CellClick() {
@@ -654,7 +643,7 @@ void Tf_project::btn_filtreClick() {
             [this] { return requireId(SQL_projects, kNoProject); }, "fobject",
             [this] { return requireId(SQL_objects, kNoObject); });
         SQL_pro_complects.setQueryText(sql);
-        openAndFit(SQL_pro_complects, DBGrid1);
+        DBGrid1->openAndFit();
     });
 }
 

@@ -23,15 +23,9 @@
 #include "ui/action.h"
 #include "ui/busy_cursor.h"
 #include "ui/db_grid.h"
+#include "ui/named_widgets.h"
 
 namespace {
-
-QPushButton* button(const QString& name, const QString& caption, const QString& hint = {}) {
-    auto* b = new QPushButton(caption);
-    b->setObjectName(name);
-    if (!hint.isEmpty()) b->setToolTip(hint);
-    return b;
-}
 
 // The variable source handed to the report: it keeps its own copy of the data, so a
 // designer left open answers for the project it was opened on.
@@ -56,8 +50,8 @@ Tf_otchet::Tf_otchet(Database& db, QWidget* parent)
     setWindowTitle("Отчеты по проектам");
     setFixedSize(1024, 783);
 
-    btn_add_compo4 = button("btn_add_compo4", "Открыть комплектацию проекта",
-                            "Построить текстовый отчет по выбранному проекту");
+    btn_add_compo4 = namedButton("btn_add_compo4", "Открыть комплектацию проекта",
+                                 "Построить текстовый отчет по выбранному проекту");
     DBGrid2 = new DbGrid("DBGrid2", SQL_projects,
                          {{"ID", "_id"}, {"Наименование проекта", "fdescr"}, {"Сумма", "fsumm"}});
     QFont narrow = DBGrid2->font();
@@ -74,10 +68,10 @@ Tf_otchet::Tf_otchet(Database& db, QWidget* parent)
     projects->addWidget(btn_add_compo4);
     projects->addWidget(DBGrid2, 1);
 
-    btn_text = button("btn_text", "Записать в текстовый файл");
-    btn_calc = button("btn_calc", "Вывод в Calc", "Вывод в Calc (LibreOffice)");
-    btn_print = button("btn_print", "Просмотр/Печать");
-    btn_ed_print = button("btn_ed_print", "Редактор шаблона", "Редактор шаблона печати");
+    btn_text = namedButton("btn_text", "Записать в текстовый файл");
+    btn_calc = namedButton("btn_calc", "Вывод в Calc", "Вывод в Calc (LibreOffice)");
+    btn_print = namedButton("btn_print", "Просмотр/Печать");
+    btn_ed_print = namedButton("btn_ed_print", "Редактор шаблона", "Редактор шаблона печати");
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {btn_text, btn_calc, btn_print, btn_ed_print}) buttons->addWidget(b);
     buttons->addStretch();

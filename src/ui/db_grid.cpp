@@ -47,6 +47,11 @@ void DbGrid::showCurrent(int row) {
 
 void DbGrid::fitColumns() { resizeColumnsToContents(); }
 
+void DbGrid::openAndFit() {
+    list().open();
+    fitColumns();
+}
+
 void DbGrid::keyPressEvent(QKeyEvent* event) {
     QString typed;
     switch (event->key()) {

@@ -20,6 +20,8 @@ class DbGrid : public QTableView {
     ListModel* listModel() const { return m_model; }
     // Column widths fitted to the content of the rows on screen.
     void fitColumns();
+    // Opens the list (no change when open) and fits the columns, as a re-reading does.
+    void openAndFit();
 
   Q_SIGNALS:
     void utf8KeyPress(const QString& typed);

@@ -2,6 +2,7 @@
 // its own office with a throw-away profile, reads what the export wrote back through
 // UNO, closes its documents and ends the office it started.
 
+#include "calc/kit_line.h"
 #include "reports/calc/calc_document_uno.h"
 #include "reports/calc/calc_export.h"
 #include "store/app_error.h"
@@ -212,17 +213,6 @@ sal_Int32 columnWidth(const Reference<sheet::XSpreadsheet>& sheet, int column) {
 
 void closeDocument(const Reference<lang::XComponent>& document) {
     Reference<util::XCloseable>(document, UNO_QUERY_THROW)->close(true);
-}
-
-ReportKitLine kitLine(const QString& name, const QString& unit, const QString& quantity,
-                      const QString& sum, const QString& coefficient) {
-    ReportKitLine line;
-    line.fdescr_f = name;
-    line.fizm = unit;
-    line.fquantity = quantity;
-    line.fsumm = sum;
-    line.fskidka = coefficient;
-    return line;
 }
 
 // Rows: header 1; "Корпус 1" heading 2, lines 3-4, total 5; "Склад" heading 6, empty 7,

@@ -1,3 +1,4 @@
+#include "calc/kit_line.h"
 #include "reports/calc/sheet_layout.h"
 
 #include <QTest>
@@ -6,17 +7,6 @@
 namespace {
 
 using Kind = SheetOp::Kind;
-
-ReportKitLine kitLine(const QString& name, const QString& unit, const QString& quantity,
-                      const QString& sum, const QString& coefficient) {
-    ReportKitLine line;
-    line.fdescr_f = name;
-    line.fizm = unit;
-    line.fquantity = quantity;
-    line.fsumm = sum;
-    line.fskidka = coefficient;
-    return line;
-}
 
 ReportObject object(const QString& name, const QString& cost, qint64 count,
                     std::vector<ReportKitLine> lines = {}) {
