@@ -91,7 +91,7 @@ std::optional<qint64> objectQuantity(const SqlList& list, int row) {
 }  // namespace
 
 Tf_work::Tf_work(Database& db, QWidget* parent)
-    : QWidget(parent, Qt::Tool),
+    : QWidget(parent, Qt::Window),
       db(db),
       SQL_compo(db, "SQL_compo", "select * from tcomponents", this),
       SQL_firms(db, "SQL_firms", "select * from tfirms", this),

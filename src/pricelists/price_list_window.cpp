@@ -97,7 +97,7 @@ const QString kDbfFilter = QStringLiteral("DB-файл (*.dbf);;Все (*)");
 }  // namespace
 
 Tf_myimport::Tf_myimport(Database& db, QWidget* parent)
-    : QWidget(parent, Qt::Tool),
+    : QWidget(parent, Qt::Window),
       db(db),
       SQL_firms(db, "SQL_firms", "select * from tfirms", this),
       SQL_groups(db, "SQL_groups", "select * from tgroups", this),

@@ -90,7 +90,7 @@ QString idSql(const char* fixed, qint64 id) {
 }  // namespace
 
 Tf_project::Tf_project(Database& db, QWidget* parent)
-    : QWidget(parent, Qt::Tool),
+    : QWidget(parent, Qt::Window),
       db(db),
       SQL_projects(db, "SQL_projects", "select * from tprojects", this),
       SQL_objects(db, "SQL_objects", "select * from tobjects", this),

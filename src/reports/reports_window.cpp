@@ -38,7 +38,7 @@ report::VariableSource variablesOf(const std::shared_ptr<const PrintedData>& dat
 }  // namespace
 
 Tf_otchet::Tf_otchet(Database& db, QWidget* parent)
-    : QWidget(parent, Qt::Tool),
+    : QWidget(parent, Qt::Window),
       db(db),
       SQL_projects(db, "SQL_projects", "select * from tprojects", this),
       SQL_objects(db, "SQL_objects", "select * from tobjects", this),
