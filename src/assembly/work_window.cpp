@@ -1,7 +1,9 @@
 #include "assembly/work_window.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDate>
+#include <QDateEdit>
 #include <QDrag>
 #include <QDropEvent>
 #include <QGridLayout>
@@ -25,6 +27,7 @@
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/filter_choice.h"
+#include "store/kept_rates.h"
 #include "store/shared_state.h"
 #include "store/textnum.h"
 #include "store/type_ahead.h"
@@ -123,6 +126,17 @@ Tf_work::Tf_work(Database& db, QWidget* parent)
     CheckGroup2 = new CheckGroup("CheckGroup2", {"текущий", "по проекту"}, Qt::Horizontal);
     label_euro = namedLabel("label_euro", QString(22, '-'));
     label_dollar = namedLabel("label_dollar", QString(22, '-'));
+    l_kurs_date = namedLabel("l_kurs_date", QString());
+    l_kurs_note = namedLabel("l_kurs_note", QString());
+    l_kurs_note->setStyleSheet("color: #b00000; font-weight: bold");
+    l_kurs_note->hide();
+    DateEdit1 = new QDateEdit(QDate::currentDate());
+    DateEdit1->setObjectName("DateEdit1");
+    DateEdit1->setDisplayFormat("dd.MM.yyyy");
+    DateEdit1->setCalendarPopup(true);
+    // The bank's daily rates begin in July 1992; a later day than today has none yet.
+    DateEdit1->setDateRange(QDate(1992, 7, 1), QDate::currentDate());
+    DateEdit1->setToolTip("Курсы Центробанка на выбранную дату: сохранённые или полученные");
     btn_curr = namedButton("btn_curr", "Получить");
     btn_add_compo4 = namedButton("btn_add_compo4", "Рассчитать проект");
     btn_filtre_obj = namedButton("btn_filtre_obj", "Фильтр", "Фильтр для объектов");
@@ -145,7 +159,9 @@ Tf_work::Tf_work(Database& db, QWidget* parent)
     // Smaller, the top controls would overlap and the kit would have no room.
     setMinimumSize(m_topPanel->minimumSizeHint().width(), kKitGridTop + 100);
     resize(1293, 859);
+    ratesInForce() = {};
     FormCreate();
+    m_created = true;
 }
 
 QWidget* Tf_work::buildTopPanel() {
@@ -162,7 +178,11 @@ QWidget* Tf_work::buildTopPanel() {
     rateGrid->addWidget(label_euro, 0, 1);
     rateGrid->addWidget(new QLabel("USD"), 1, 0);
     rateGrid->addWidget(label_dollar, 1, 1);
-    rateGrid->addWidget(btn_curr, 2, 0, 1, 2);
+    rateGrid->addWidget(l_kurs_date, 0, 2, 2, 1);
+    rateGrid->addWidget(l_kurs_note, 2, 0, 1, 3);
+    rateGrid->addWidget(new QLabel("Курс на дату"), 3, 0, 1, 2);
+    rateGrid->addWidget(DateEdit1, 3, 2);
+    rateGrid->addWidget(btn_curr, 4, 0, 1, 3);
     rateGrid->setColumnStretch(1, 1);
     auto* search = layoutOf<QVBoxLayout>({new QLabel("Наименование модели"), Edit1, BitBtn1});
     auto* aside = new QVBoxLayout;
@@ -234,6 +254,11 @@ void Tf_work::connectHandlers() {
         connect(&grid->list(), &SqlList::changed, grid, &DbGrid::fitColumns);
     }
     connect(btn_curr, &QPushButton::clicked, this, &Tf_work::btn_currClick);
+    // A date is taken once it is typed in full (Enter or leaving the field) or picked in the
+    // calendar, not at every digit.
+    connect(DateEdit1, &QDateEdit::editingFinished, this, &Tf_work::DateEdit1Change);
+    connect(DateEdit1->calendarWidget(), &QCalendarWidget::clicked, this, &Tf_work::DateEdit1Change,
+            Qt::QueuedConnection);
     connect(btn_add_compo, &QPushButton::clicked, this, &Tf_work::btn_add_compoClick);
     connect(btn_add_compo1, &QPushButton::clicked, this, &Tf_work::btn_add_compo1Click);
     connect(btn_add_my_complects, &QPushButton::clicked, this, &Tf_work::btn_add_my_complectsClick);
@@ -283,19 +308,40 @@ void Tf_work::setCell(int line, int column, const QString& text) {
 
 void Tf_work::btn_currClick() {
     if (!MyKurs) btn_curr->setText("Отключено в настройках");
-    std::optional<Rates> rates;
-    try {
+    showRates(DateEdit1->date(), false);
+}
+
+void Tf_work::DateEdit1Change() {
+    const QDate day = DateEdit1->date();
+    if (day == m_ratesAsked) return;
+    showRates(day, day < QDate::currentDate());
+}
+
+void Tf_work::showRates(QDate day, bool keptFirst) {
+    m_ratesAsked = day;
+    RatesOutcome outcome;
+    {
         const BusyCursor busy;
-        rates = ratesCommand(MyKurs, readRatesConfig(kSettingsFile), QDate::currentDate());
-    } catch (const std::exception&) {
-        // Whatever went wrong, the user is told one thing and keeps the last good rates.
+        outcome = obtainRates(db, MyKurs, readRatesConfig(kSettingsFile), day, keptFirst, m_rates);
+        // At start-up nothing else holds the database: reading the kept rates must not leave
+        // it locked until the first window opens.
+        if (!m_created && db.isConnected()) runAction(this, [this] { db.commit(); });
     }
-    if (!rates) {
-        prompts().message(this, "Курс валют", kRatesFetchFailed);
-        return;
+    if (outcome.wroteKept && m_created) runAction(this, [this] { db.dataOpen1(); });
+    // The box comes first; the kept rates that stand in for the failed fetch come after it.
+    if (!outcome.failure.isEmpty())
+        prompts().message(this, "Курс валют", kRatesFetchFailed + "\n" + outcome.failure);
+    if (!outcome.keepFailure.isEmpty()) prompts().message(this, "Курс валют", outcome.keepFailure);
+    if (outcome.shown) {
+        m_rates = outcome.shown;
+        label_euro->setText(m_rates->euro);
+        label_dollar->setText(m_rates->dollar);
+        l_kurs_date->setText(m_rates->date.isValid() ? "на " + m_rates->date.toString("dd.MM.yyyy")
+                                                     : QString());
+        l_kurs_note->setText(keptRatesNote(*m_rates, QDate::currentDate()));
+        l_kurs_note->setVisible(!l_kurs_note->text().isEmpty());
+        ratesInForce() = {m_rates->euro, m_rates->dollar, m_rates->date, l_kurs_note->text()};
     }
-    label_euro->setText(rates->euro);
-    label_dollar->setText(rates->dollar);
 }
 
 // --- loads ---

@@ -3,12 +3,15 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
+#include "assembly/rates.h"
 #include "store/sql_list.h"
 
 class Database;
 class DbGrid;
 class CheckGroup;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -40,6 +43,9 @@ class Tf_work : public QWidget {
     CheckGroup* CheckGroup2;
     QLabel* label_euro;
     QLabel* label_dollar;
+    QLabel* l_kurs_date;   // "на 16.12.2026": the date the rates are for
+    QLabel* l_kurs_note;   // the mark of kept rates, hidden for rates fetched now
+    QDateEdit* DateEdit1;  // "Курс на дату"
     QPushButton* btn_curr;
     QPushButton* btn_add_compo4;
     QPushButton* btn_filtre_obj;
@@ -60,6 +66,8 @@ class Tf_work : public QWidget {
     void FormCreate();
     void FormResize();
     void btn_currClick();
+    // The rates for the date chosen in DateEdit1: a past day's kept rates, or fetched.
+    void DateEdit1Change();
     void btn_add_compoClick();
     void btn_add_compo1Click();
     // Whether the kit grid takes a drop dragged from source.
@@ -98,8 +106,13 @@ class Tf_work : public QWidget {
     QString cell(int line, int column) const;
     void setCell(int line, int column, const QString& text);
     int lineCount() const;
+    void showRates(QDate day, bool keptFirst);
 
     QWidget* m_topPanel = nullptr;
     QPoint m_pressAt;
     bool m_pressed = false;
+    // What the rate box shows; nothing until the first rates arrive.
+    std::optional<ShownRates> m_rates;
+    QDate m_ratesAsked;  // the day last asked for through DateEdit1
+    bool m_created = false;
 };

@@ -20,6 +20,7 @@
 #include "reports/print/report_preview.h"
 #include "reports/text_report.h"
 #include "store/database.h"
+#include "store/kept_rates.h"
 #include "ui/action.h"
 #include "ui/busy_cursor.h"
 #include "ui/db_grid.h"
@@ -34,6 +35,9 @@ report::VariableSource variablesOf(const std::shared_ptr<const PrintedData>& dat
         return Tf_otchet::frReport1GetValue(*data, name, row);
     };
 }
+
+// The names the program answers, offered in the designer's list of fields.
+QStringList programVariables() { return {kObjectCostVariable, kRatesInForceVariable}; }
 
 }  // namespace
 
@@ -132,7 +136,10 @@ void Tf_otchet::btn_add_compo4Click() {
         if (!project) return;
         Memo1->clear();
         const BusyCursor busy;
-        Memo1->setPlainText(textReport(gatherProject(*project, SQL_objects, SQL_my_complects)));
+        const QString report = textReport(gatherProject(*project, SQL_objects, SQL_my_complects));
+        // The rates the kit window prices with head the report, so its figures can be traced.
+        const QString rates = ratesInForceLine();
+        Memo1->setPlainText(rates.isEmpty() ? report : rates + '\n' + report);
     });
 }
 
@@ -166,6 +173,7 @@ void Tf_otchet::btn_calcClick() {
 
 std::optional<QString> Tf_otchet::frReport1GetValue(const PrintedData& data, const QString& ParName,
                                                     int row) {
+    if (ParName == kRatesInForceVariable) return ratesInForceLine();
     return objectCostVariable(*data.lines, data.objects, ParName, row);
 }
 
@@ -202,7 +210,7 @@ void Tf_otchet::btn_ed_printClick() {
             gatherPrinted(*project, SQL_objects1, SQL_my_complects1));
         auto* designer = new report::ReportDesigner(
             loadPrintTemplate(), templatePath(),
-            {kPrintTitle, data->lines, variablesOf(data), {kObjectCostVariable}}, this);
+            {kPrintTitle, data->lines, variablesOf(data), programVariables()}, this);
         designer->setAttribute(Qt::WA_DeleteOnClose);
         designer->setLoadCallback([this] { frDesigner1LoadReport(); });
         m_designer = designer;
