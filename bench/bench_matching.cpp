@@ -4,6 +4,7 @@
 //   bench_matching --set DIR [--out FILE]   quality on the set in DIR
 //   bench_matching --speed [--items N] [--lines N]
 //   bench_matching                          both, on the set kept with the benchmarks
+//   bench_matching --set DIR --explain LINE the candidates of one line and their scores
 //
 // A set is three UTF-8 files with ';' between fields (a field may be in double quotes,
 // "" standing for a quote inside it), each with a header row:
@@ -123,7 +124,7 @@ double cpuMs() {
 
 double percent(long part, long whole) { return whole > 0 ? 100.0 * double(part) / whole : 0; }
 
-int quality(const QString& dir, const QString& outPath) {
+int quality(const QString& dir, const QString& outPath, const QString& explain = {}) {
     const Table prices = readCsv(dir + "/prices.csv");
     const Table lineRows = readCsv(dir + "/lines.csv");
     const Table truthRows = readCsv(dir + "/truth.csv");
@@ -155,6 +156,16 @@ int quality(const QString& dir, const QString& outPath) {
         truth.insert(truthRows[r].value(tLine).trimmed(), truthRows[r].value(tId).trimmed());
     const std::vector<matching::Verdict> verdicts = matchAll(index, lines);
     const double ms = timer.nsecsElapsed() / 1e6;
+    // --explain LINE: why that line got what it got.
+    for (const Line& l : lines) {
+        if (l.id != explain) continue;
+        std::printf("%s | %s\n  %s | %s\n", qPrintable(l.name), qPrintable(l.model),
+                    qPrintable(matching::normalized(l.name)),
+                    qPrintable(matching::normalized(l.model)));
+        for (const matching::Candidate& c : index.candidates(l.name, l.model, 8))
+            std::printf("  %5.1f k%d %s: %s [%s]\n", c.score, int(c.kind), qPrintable(ids[c.item]),
+                        qPrintable(index.name(c.item)), qPrintable(index.article(c.item)));
+    }
 
     QFile out(outPath);
     QTextStream outText(&out);
@@ -325,7 +336,7 @@ int main(int argc, char* argv[]) {
     const int items = option("--items").isEmpty() ? 1'000'000 : option("--items").toInt();
     const int lines = option("--lines").isEmpty() ? 1'000 : option("--lines").toInt();
     if (args.contains("--speed")) return speed(items, lines);
-    if (!set.isEmpty()) return quality(set, out);
+    if (!set.isEmpty()) return quality(set, out, option("--explain"));
     const int rc = speed(items, lines);
     return rc ? rc : quality(QStringLiteral(ZELMO_BENCH_DIR "/matching/set"), out);
 }

@@ -123,6 +123,8 @@ void fold(QStringView text, std::u16string& out) {
 
 // The sign between two numbers of a size, once found.
 constexpr char16_t kTimes = 0xE000;
+// The blank between the whole and the fraction of a mixed number (1 1/2").
+constexpr char16_t kWhole = 0xE001;
 
 // «3 х 2,5», «3x2.5», «3*2,5»: the sign between two numbers becomes kTimes, blanks around
 // it go.
@@ -138,6 +140,18 @@ void markTimes(std::u16string& s) {
             if (back > 0 && isDigit(s[back - 1]) && next < s.size() && isDigit(s[next])) {
                 w = back;
                 s[w++] = kTimes;
+                i = next - 1;
+                continue;
+            }
+        }
+        if (c == u' ' && w > 0 && isDigit(s[w - 1])) {
+            size_t next = i;
+            while (next < s.size() && s[next] == u' ') ++next;
+            size_t digits = next;
+            while (digits < s.size() && isDigit(s[digits])) ++digits;
+            if (digits > next && digits + 1 < s.size() && s[digits] == u'/' &&
+                isDigit(s[digits + 1])) {
+                s[w++] = kWhole;
                 i = next - 1;
                 continue;
             }
@@ -161,7 +175,9 @@ void analyse(Text& t) {
     bool afterTimes = false;  // the number now read follows a size's sign
     auto endToken = [&] {
         if (state == InNumber) {
-            if (numberHasDot) {
+            const std::u16string_view number(t.compact.data() + tokStart,
+                                             t.compact.size() - tokStart);
+            if (numberHasDot && number.find(u'/') == std::u16string_view::npos) {
                 while (t.compact.back() == u'0') t.compact.pop_back();
                 if (t.compact.back() == u'.') t.compact.pop_back();
             }
@@ -205,6 +221,13 @@ void analyse(Text& t) {
                    i + 1 < limit && isDigit(s[i + 1])) {
             numberHasDot = true;
             t.compact.push_back(u'.');
+        } else if (c == u'/' && state == InNumber && !numberHasDot && i + 1 < limit &&
+                   isDigit(s[i + 1])) {
+            // A fraction, as pipe threads are given: 1/2", 1 1/2".
+            numberHasDot = true;  // no decimal point after it, and no zeros to drop
+            t.compact.push_back(u'/');
+        } else if (c == kWhole && state == InNumber) {
+            t.compact.push_back(u'+');
         } else if (c == kTimes && state == InNumber) {
             endToken();
             if (sizeStart < 0) {
@@ -376,27 +399,38 @@ struct PriceIndex::Impl {
         const auto k = keys.find(key);
         return k ? keyStart[*k + 1] - keyStart[*k] : 0;
     }
+    // How much a token tells: the rarer among the items, the more. A token no item holds
+    // tells little here (a designer's «серия», «устройство»), however rare it is.
     double weight(const Text& t, const Tok& tok) const {
         const auto key = keyOf(t, tok);
         if (!key) return 1.0;
-        const double w = std::log((items + 1.0) / (df(*key) + 0.5));
+        const quint32 n = df(*key);
+        if (n == 0) return 1.0;
+        const double w = std::log((items + 1.0) / (n + 0.5));
         return std::max(w, tok.kind == TokKind::Word ? 0.1 : 0.5);
     }
 };
 
 namespace {
 
+constexpr double kWordClash = 0.85;
+
 thread_local Text tName, tModel, tItem, tArticle;
 thread_local std::vector<float> tAcc;
 thread_local std::vector<quint32> tTouched;
 
+// Adds the tokens of t to out as a multiset merged by the larger count: a token that the
+// model and the name both hold once is there once, «НР-НР» holds «НР» twice.
 void weighted(const PriceIndex::Impl& d, const Text& t, std::vector<Weighted>& out) {
-    for (const Tok& tok : t.toks) {
+    const size_t before = out.size();
+    for (size_t i = 0; i < t.toks.size(); ++i) {
+        const Tok& tok = t.toks[i];
         const std::u16string_view v = t.view(tok);
-        const bool seen = std::any_of(out.begin(), out.end(), [&](const Weighted& w) {
-            return w.kind == tok.kind && w.text == v;
-        });
-        if (!seen) out.push_back({v, tok.kind, d.weight(t, tok)});
+        auto same = [&](const Weighted& w) { return w.kind == tok.kind && w.text == v; };
+        size_t nth = 1;
+        for (size_t j = 0; j < i; ++j) nth += t.toks[j].kind == tok.kind && t.view(t.toks[j]) == v;
+        const size_t had = size_t(std::count_if(out.begin(), out.begin() + before, same));
+        if (had < nth) out.push_back({v, tok.kind, d.weight(t, tok)});
     }
 }
 
@@ -404,6 +438,60 @@ double bestCredit(const Weighted& w, const std::vector<Weighted>& other) {
     double best = 0;
     for (const Weighted& o : other) best = std::max(best, credit(w.text, w.kind, o.text, o.kind));
     return best;
+}
+
+// The line's tokens paired one to one with the item's, heaviest first.
+struct Pairing {
+    double lineMatched = 0, lineTotal = 0;
+    double itemMatched = 0, itemTotal = 0;
+    int lineNumbersLeft = 0, itemNumbersLeft = 0;
+    int lineSizesLeft = 0, itemSizesLeft = 0;
+    int lineWordsLeft = 0, itemWordsLeft = 0;
+};
+
+Pairing pair(const std::vector<Weighted>& line, const std::vector<Weighted>& item,
+             size_t itemNameCount) {
+    Pairing p;
+    std::vector<double> itemCredit(item.size(), 0);
+    std::vector<size_t> order(line.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return line[a].weight > line[b].weight; });
+    for (size_t li : order) {
+        const Weighted& w = line[li];
+        p.lineTotal += w.weight;
+        double best = 0;
+        size_t at = item.size();
+        for (size_t j = 0; j < item.size(); ++j) {
+            if (itemCredit[j] > 0) continue;
+            const double c = credit(w.text, w.kind, item[j].text, item[j].kind);
+            if (c > best) {
+                best = c;
+                at = j;
+                if (c == 1) break;
+            }
+        }
+        if (at < item.size()) {
+            itemCredit[at] = best;
+            p.lineMatched += w.weight * best;
+        } else if (w.kind == TokKind::Number) {
+            ++p.lineNumbersLeft;
+        } else if (w.kind == TokKind::Size) {
+            ++p.lineSizesLeft;
+        } else {
+            ++p.lineWordsLeft;
+        }
+    }
+    // The article is matched when the line names it, but is no part of what the item
+    // says about itself.
+    for (size_t j = 0; j < itemNameCount; ++j) {
+        p.itemTotal += item[j].weight;
+        p.itemMatched += item[j].weight * itemCredit[j];
+        if (itemCredit[j] == 0 && item[j].kind == TokKind::Number) ++p.itemNumbersLeft;
+        if (itemCredit[j] == 0 && item[j].kind == TokKind::Size) ++p.itemSizesLeft;
+        if (itemCredit[j] == 0 && item[j].kind == TokKind::Word) ++p.itemWordsLeft;
+    }
+    return p;
 }
 
 bool hasDigit(std::u16string_view v) { return std::any_of(v.begin(), v.end(), isDigit); }
@@ -660,11 +748,9 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     found.erase(std::unique(found.begin(), found.end()), found.end());
 
     // Every candidate scored on its whole texts.
-    double lineTotal = 0;
-    for (const Weighted& w : line) lineTotal += w.weight;
     std::vector<Candidate> out;
     out.reserve(found.size());
-    std::vector<Weighted> item, itemAll;
+    std::vector<Weighted> item;
     for (quint32 i : found) {
         fold(slice(m_text, m_textEnd, size_t(i) * 2), tItem.chars);
         analyse(tItem);
@@ -672,27 +758,24 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         analyse(tArticle);
         item.clear();
         weighted(x, tItem, item);
-        itemAll = item;
-        weighted(x, tArticle, itemAll);
-
-        double matched = 0;
+        const size_t nameCount = item.size();
+        weighted(x, tArticle, item);
+        const Pairing p = pair(line, item, nameCount);
+        // A number of the line that the item lacks, while the item has one the line lacks,
+        // is another value of the same thing (16 А against 25 А): that weighs heavily. A
+        // number the item merely lacks weighs less; one it merely adds, only by its weight.
         double penalty = 1;
-        for (const Weighted& w : line) {
-            const double c = bestCredit(w, itemAll);
-            matched += w.weight * c;
-            if (c == 0 && w.kind == TokKind::Number) penalty *= 0.55;
-            if (c == 0 && w.kind == TokKind::Size) penalty *= 0.7;
-        }
-        double itemTotal = 0, itemMatched = 0;
-        for (const Weighted& w : item) {
-            itemTotal += w.weight;
-            itemMatched += w.weight * bestCredit(w, line);
-        }
-        const double coverLine = lineTotal > 0 ? matched / lineTotal : 0;
-        const double coverItem = itemTotal > 0 ? itemMatched / itemTotal : 0;
+        const int numberClashes = std::min(p.lineNumbersLeft, p.itemNumbersLeft);
+        penalty *= std::pow(0.5, numberClashes);
+        penalty *= std::pow(0.85, p.lineNumbersLeft - numberClashes);
+        penalty *= std::pow(0.6, std::min(p.lineSizesLeft, p.itemSizesLeft));
+        // So are words, more mildly: «бел.» against «антрацит», curve C against B.
+        penalty *= std::pow(kWordClash, std::min(p.lineWordsLeft, p.itemWordsLeft));
+        const double coverLine = p.lineTotal > 0 ? p.lineMatched / p.lineTotal : 0;
+        const double coverItem = p.itemTotal > 0 ? p.itemMatched / p.itemTotal : 0;
         const double sim = (0.7 * coverLine + 0.3 * coverItem) * penalty;
 
-        Candidate c{int(i), 0, Kind::Alike};
+        Candidate c{int(i), 0, Kind::Alike, coverLine};
         const std::u16string& art = tArticle.compact;
         const std::u16string& mod = tModel.compact;
         if (!mod.empty() && art == mod) {
@@ -746,6 +829,7 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
 Verdict judge(std::vector<Candidate> ranked) {
     Verdict v;
     if (!ranked.empty() && ranked[0].score >= kStrong &&
+        (ranked[0].kind == Kind::ArticleEqual || ranked[0].cover >= kCovered) &&
         (ranked.size() == 1 || ranked[0].score - ranked[1].score >= kAhead))
         v.fill = ranked[0].item;
     if (ranked.size() > size_t(kOffered)) ranked.resize(size_t(kOffered));

@@ -54,6 +54,7 @@ struct Candidate {
     int item = -1;
     double score = 0;  // 0…100
     Kind kind = Kind::Alike;
+    double cover = 0;  // the share of the line (by weight) found in the item, 0…1
 };
 
 // What to do with a line: fill it with an item when the best candidate is strong and
@@ -66,8 +67,11 @@ struct Verdict {
 inline constexpr int kOffered = 5;
 // The best candidate fills the line from this score on…
 inline constexpr double kStrong = 52;
-// …when the next one stays at least this far behind.
+// …when the next one stays at least this far behind…
 inline constexpr double kAhead = 6;
+// …and, unless the model is the item's article, most of what the line says is found in
+// the item (a line's «бел.» against an item's «антрацит» holds back a fill).
+inline constexpr double kCovered = 0.8;
 
 Verdict judge(std::vector<Candidate> ranked);
 

@@ -171,14 +171,19 @@ class MatchingTest : public QObject {
     void judgeWantsAClearLead() {
         using C = matching::Candidate;
         QCOMPARE(matching::judge({}).fill, std::nullopt);
-        QCOMPARE(matching::judge({C{3, 90, Kind::ArticleEqual}}).fill, 3);
-        QCOMPARE(matching::judge({C{3, 40, Kind::Alike}}).fill, std::nullopt);
-        QCOMPARE(matching::judge({C{3, 90, Kind::ArticleEqual}, C{4, 88, Kind::ArticleEqual}}).fill,
+        QCOMPARE(matching::judge({C{3, 90, Kind::ArticleEqual, 0.2}}).fill, 3);
+        QCOMPARE(matching::judge({C{3, 40, Kind::Alike, 1}}).fill, std::nullopt);
+        QCOMPARE(matching::judge({C{3, 58, Kind::Alike, 1}}).fill, 3);
+        QCOMPARE(matching::judge({C{3, 90, Kind::ArticleEqual, 1}, C{4, 88, Kind::ArticleEqual, 1}})
+                     .fill,
                  std::nullopt);
-        QCOMPARE(matching::judge({C{3, 90, Kind::ArticleEqual}, C{4, 70, Kind::ModelInName}}).fill,
-                 3);
+        QCOMPARE(
+            matching::judge({C{3, 90, Kind::ArticleEqual, 1}, C{4, 70, Kind::ModelInName, 1}}).fill,
+            3);
+        // The model stands in the name, but the line says more than the item does.
+        QCOMPARE(matching::judge({C{3, 75, Kind::ModelInName, 0.6}}).fill, std::nullopt);
         std::vector<C> many;
-        for (int i = 0; i < 8; ++i) many.push_back(C{i, 50.0 - i, Kind::Alike});
+        for (int i = 0; i < 8; ++i) many.push_back(C{i, 50.0 - i, Kind::Alike, 1});
         QCOMPARE(matching::judge(many).offered.size(), size_t(matching::kOffered));
     }
 
