@@ -322,6 +322,8 @@ void Tf_work::DateEdit1Change() {
 }
 
 void Tf_work::showRates(QDate day, bool keptFirst) {
+    // The program may run past midnight: today moves on.
+    DateEdit1->setMaximumDate(QDate::currentDate());
     m_ratesAsked = day;
     RatesOutcome outcome;
     {
