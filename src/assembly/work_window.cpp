@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -129,11 +130,14 @@ Tf_work::Tf_work(Database& db, QWidget* parent)
     l_kurs_date = namedLabel("l_kurs_date", QString());
     l_kurs_note = namedLabel("l_kurs_note", QString());
     l_kurs_note->setStyleSheet("color: #b00000; font-weight: bold");
+    // A long mark wraps rather than widening the box and squeezing the lists beside it.
+    l_kurs_note->setWordWrap(true);
     l_kurs_note->hide();
     DateEdit1 = new QDateEdit(QDate::currentDate());
     DateEdit1->setObjectName("DateEdit1");
     DateEdit1->setDisplayFormat("dd.MM.yyyy");
     DateEdit1->setCalendarPopup(true);
+    DateEdit1->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     // The bank's daily rates begin in July 1992; a later day than today has none yet.
     DateEdit1->setDateRange(QDate(1992, 7, 1), QDate::currentDate());
     DateEdit1->setToolTip("Курсы Центробанка на выбранную дату: сохранённые или полученные");
@@ -318,6 +322,8 @@ void Tf_work::DateEdit1Change() {
 }
 
 void Tf_work::showRates(QDate day, bool keptFirst) {
+    // The program may run past midnight: today moves on.
+    DateEdit1->setMaximumDate(QDate::currentDate());
     m_ratesAsked = day;
     RatesOutcome outcome;
     {
