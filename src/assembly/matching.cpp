@@ -405,7 +405,7 @@ struct PriceIndex::Impl {
         const auto key = keyOf(t, tok);
         if (!key) return 1.0;
         const quint32 n = df(*key);
-        if (n == 0) return 1.0;
+        if (n == 0) return 0.15 * std::log((items + 1.0) / 0.5);
         const double w = std::log((items + 1.0) / (n + 0.5));
         return std::max(w, tok.kind == TokKind::Word ? 0.1 : 0.5);
     }
@@ -528,6 +528,8 @@ static QByteArrayView slice(const QByteArray& text, const std::vector<quint32>& 
     const quint32 from = i == 0 ? 0 : ends[i - 1];
     return QByteArrayView(text.constData() + from, ends[i] - from);
 }
+
+bool PriceIndex::isBuilt() const { return d->built; }
 
 QString PriceIndex::name(int item) const {
     return QString::fromUtf8(slice(m_text, m_textEnd, size_t(item) * 2));

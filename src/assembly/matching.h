@@ -94,6 +94,7 @@ class PriceIndex {
     // returns false, leaving the index unusable until built again.
     bool build(const std::atomic<bool>* cancel = nullptr,
                const std::function<void(int done)>& progress = {});
+    bool isBuilt() const;
 
     // The best candidates for one line, best first, at most limit; an empty line has none.
     std::vector<Candidate> candidates(QStringView lineName, QStringView model,
