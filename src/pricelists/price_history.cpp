@@ -8,14 +8,16 @@ namespace {
 const QString kStoredFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 }
 
-HistoryWriter::HistoryWriter(Database& db)
+// The date is formatted once: formatting a local time costs more than the insert.
+HistoryWriter::HistoryWriter(Database& db, const QDateTime& when)
     : m_insert(db.prepare("insert into tprice_history (fcomponent, fdate, fcena_old, "
-                          "fvaluta_old, fcena, fvaluta) values (?, ?, ?, ?, ?, ?)")) {}
+                          "fvaluta_old, fcena, fvaluta) values (?, ?, ?, ?, ?, ?)")) {
+    m_insert.bind(2, storedDate(when));
+}
 
-void HistoryWriter::add(qint64 item, const QDateTime& when, const QString& oldPrice,
-                        const QString& oldCurrency, const QString& price, const QString& currency) {
+void HistoryWriter::add(qint64 item, const QString& oldPrice, const QString& oldCurrency,
+                        const QString& price, const QString& currency) {
     m_insert.bind(1, item)
-        .bind(2, storedDate(when))
         .bind(3, oldPrice)
         .bind(4, oldCurrency)
         .bind(5, price)

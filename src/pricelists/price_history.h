@@ -23,12 +23,13 @@ struct HistoryEntry {
     QString currency;
 };
 
-// Adds history rows through one prepared statement, inside the caller's unit.
+// Adds history rows of one moment through one prepared statement, inside the
+// caller's unit.
 class HistoryWriter {
   public:
-    explicit HistoryWriter(Database& db);
-    void add(qint64 item, const QDateTime& when, const QString& oldPrice,
-             const QString& oldCurrency, const QString& price, const QString& currency);
+    HistoryWriter(Database& db, const QDateTime& when);
+    void add(qint64 item, const QString& oldPrice, const QString& oldCurrency, const QString& price,
+             const QString& currency);
 
   private:
     Statement m_insert;

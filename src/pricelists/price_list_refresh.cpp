@@ -1,7 +1,9 @@
 #include "pricelists/price_list_refresh.h"
 
-#include <QHash>
 #include <algorithm>
+#include <bit>
+#include <string>
+#include <string_view>
 
 #include "dbf/dbf_table.h"
 #include "pricelists/price_history.h"
@@ -31,10 +33,31 @@ bool ignoredInArticle(char16_t c) {
     }
 }
 
-// Keys of the two kinds never meet: an article key starts with 'A', a name key with 'N'.
-QString recordKey(const QString& article, const QString& trimmedName) {
-    const QString key = articleKey(article);
-    return key.isEmpty() ? u'N' + trimmedName : u'A' + key;
+// Matching works on the UTF-8 bytes the list and the file give: a hundred thousand
+// items and records are compared without a string object each. Texts become QStrings
+// only for what the plan lists.
+
+QByteArrayView trimmed(QByteArrayView text) { return textnum::trimmedView(text); }
+
+// A record's or an item's key. Keys of the two kinds never meet: an article key
+// starts with 'A', a name key with 'N'. Short keys stay inside std::string itself.
+std::string matchKey(QByteArrayView article, QByteArrayView name) {
+    std::string key(1, 'A');
+    key.reserve(article.size() + 1);
+    const bool ascii =
+        std::all_of(article.begin(), article.end(), [](char c) { return uchar(c) < 0x80; });
+    if (ascii) {
+        for (const char c : article)
+            if (uchar(c) > 32 && c != '.' && c != '-')
+                key += char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    } else {
+        key += articleKey(QString::fromUtf8(article)).toStdString();
+    }
+    if (key.size() > 1) return key;
+    const QByteArrayView n = trimmed(name);
+    key = 'N';
+    key.append(n.data(), size_t(n.size()));
+    return key;
 }
 
 // What a key shows the user: the article as written, or the name.
@@ -42,12 +65,46 @@ QString shownKey(const QString& article, const QString& trimmedName) {
     return articleKey(article).isEmpty() ? trimmedName : textnum::trimmed(article);
 }
 
-bool samePrice(const QString& a, const QString& b) {
-    const std::optional<qint64> x = textnum::readFixed(a);
-    const std::optional<qint64> y = textnum::readFixed(b);
-    if (x && y) return *x == *y;
-    return textnum::trimmed(a) == textnum::trimmed(b);
+bool samePrice(QByteArrayView a, QByteArrayView b) {
+    if (trimmed(a) == trimmed(b)) return true;
+    const std::optional<qint64> x = textnum::readFixed(QString::fromUtf8(a));
+    const std::optional<qint64> y = textnum::readFixed(QString::fromUtf8(b));
+    return x && y && *x == *y;
 }
+
+// The changes land on rows spread over the whole table. With SQLite's default page
+// cache (2 MB) the unit would spill pages to the file long before its end, syncing
+// the journal each time: ten times slower than the plain load of the same file. For
+// the length of the unit the cache may grow to 64 MB; it gives the memory back after.
+class LargerPageCache {
+  public:
+    explicit LargerPageCache(Database& db) : m_db(db) {
+        SqlList current(db, "cache_size", "pragma cache_size");
+        current.open();
+        m_old = current.isEmpty() ? 0 : current.value(0, 0).toLongLong();
+        // Positive: pages (of 4 KB here); negative: kibibytes.
+        const qint64 kib = m_old > 0 ? m_old * 4 : -m_old;
+        if (kib >= kKibibytes) return;
+        db.exec("pragma cache_size=" + QString::number(-kKibibytes));
+        m_changed = true;
+    }
+    ~LargerPageCache() {
+        if (!m_changed) return;
+        try {
+            m_db.exec("pragma cache_size=" + QString::number(m_old));
+        } catch (const AppError&) {
+            // Only the memory of a cache is at stake; the data is written.
+        }
+    }
+    LargerPageCache(const LargerPageCache&) = delete;
+    LargerPageCache& operator=(const LargerPageCache&) = delete;
+
+  private:
+    static constexpr qint64 kKibibytes = 65536;
+    Database& m_db;
+    qint64 m_old = 0;
+    bool m_changed = false;
+};
 
 std::optional<double> percentChange(const QString& oldPrice, const QString& oldCurrency,
                                     const QString& price, const QString& currency) {
@@ -58,12 +115,12 @@ std::optional<double> percentChange(const QString& oldPrice, const QString& oldC
     return double(*y - *x) * 100.0 / double(*x);
 }
 
-// Where a key was seen: how many items and records carry it, and the first of each.
+// Where a key was seen: how many items and records carry it, and the first item.
 struct KeyUse {
     int items = 0;
     int firstItem = -1;
     int records = 0;
-    int firstRecord = -1;
+    int ambiguity = -1;  // index into the plan's ambiguous list, once there
     bool ambiguous() const { return items > 1 || records > 1; }
 };
 
@@ -76,85 +133,173 @@ QString nameOf(Database& db, const char* table, qint64 id, const QString& whenMi
     return list.value(0, 0);
 }
 
-std::vector<RefreshItem> readItems(Database& db, qint64 firm, qint64 group) {
-    SqlList list(db, "refresh_items",
+// The supplier's items in the group, held as the list holds them (one text buffer).
+class Items {
+  public:
+    Items(Database& db, qint64 firm, qint64 group)
+        : m_list(db, "refresh_items",
                  "select _id, fdescr, farticul, fcena, fvaluta from tcomponents where ffirm=" +
                      QString::number(firm) + " and fgroup=" + QString::number(group) +
-                     " order by _id");
-    list.open();
-    list.fetchAll();
-    std::vector<RefreshItem> items;
-    items.reserve(list.rowCount());
-    for (int row = 0; row < list.rowCount(); ++row)
-        items.push_back({list.value(row, 0).toLongLong(), list.value(row, 1), list.value(row, 2),
-                         list.value(row, 3), list.value(row, 4)});
-    return items;
-}
+                     " order by _id") {
+        m_list.open();
+        m_list.fetchAll();
+    }
+    int size() const { return m_list.rowCount(); }
+    QByteArrayView name(int i) const { return m_list.utf8(i, 1); }
+    QByteArrayView article(int i) const { return m_list.utf8(i, 2); }
+    QByteArrayView price(int i) const { return m_list.utf8(i, 3); }
+    QByteArrayView currency(int i) const { return m_list.utf8(i, 4); }
+    RefreshItem item(int i) const {
+        return {m_list.value(i, 0).toLongLong(), m_list.value(i, 1), m_list.value(i, 2),
+                m_list.value(i, 3), m_list.value(i, 4)};
+    }
 
-std::vector<RefreshRecord> readSource(const dbf::Table& table, const ImportPlan& plan, int first,
-                                      int last, const Progress& progress) {
-    std::vector<RefreshRecord> records;
-    const bool finished =
-        readRecords(table, plan, first, last, progress, [&](const SourceRecord& record) {
-            records.push_back({record.number, QString::fromUtf8(record.name),
-                               QString::fromUtf8(record.article), QString::fromUtf8(record.price)});
-        });
+  private:
+    SqlList m_list;
+};
+
+// The records read from the file, their texts in one buffer.
+class Records {
+  public:
+    void add(const SourceRecord& r) {
+        m_rows.push_back({r.number, int(m_text.size())});
+        m_text.append(r.name).append(r.article).append(r.price);
+        m_rows.back().articleAt = m_rows.back().nameAt + int(r.name.size());
+        m_rows.back().priceAt = m_rows.back().articleAt + int(r.article.size());
+        m_rows.back().end = int(m_text.size());
+    }
+    int size() const { return int(m_rows.size()); }
+    int number(int r) const { return m_rows[r].number; }
+    QByteArrayView name(int r) const { return part(m_rows[r].nameAt, m_rows[r].articleAt); }
+    QByteArrayView article(int r) const { return part(m_rows[r].articleAt, m_rows[r].priceAt); }
+    QByteArrayView price(int r) const { return part(m_rows[r].priceAt, m_rows[r].end); }
+    RefreshRecord record(int r) const {
+        return {number(r), QString::fromUtf8(name(r)), QString::fromUtf8(article(r)),
+                QString::fromUtf8(price(r))};
+    }
+
+  private:
+    QByteArrayView part(int from, int to) const {
+        return QByteArrayView(m_text.constData() + from, to - from);
+    }
+    struct Row {
+        int number;
+        int nameAt;
+        int articleAt = 0;
+        int priceAt = 0;
+        int end = 0;
+    };
+    QByteArray m_text;
+    std::vector<Row> m_rows;
+};
+
+Records readSource(const dbf::Table& table, const ImportPlan& plan, int first, int last,
+                   const Progress& progress) {
+    Records records;
+    const bool finished = readRecords(table, plan, first, last, progress,
+                                      [&](const SourceRecord& record) { records.add(record); });
     if (!finished) throw AppError(QStringLiteral("Обновление прервано, ничего не изменено."));
     return records;
 }
 
-void match(RefreshPlan& plan, std::vector<RefreshItem>& items,
-           std::vector<RefreshRecord>& records) {
-    QHash<QString, KeyUse> uses;
-    uses.reserve(qsizetype(items.size() + records.size()));
-    std::vector<QString> itemKeys;
-    itemKeys.reserve(items.size());
-    for (int i = 0; i < int(items.size()); ++i) {
-        itemKeys.push_back(recordKey(items[i].article, textnum::trimmed(items[i].name)));
-        KeyUse& use = uses[itemKeys.back()];
-        if (use.items++ == 0) use.firstItem = i;
+// Keys to their KeyUse: open addressing over a small slot array (a hash tag and an
+// entry number each), the entries and the keys' bytes in insertion order. Sized once
+// for all the keys there can be, so an entry never moves and a KeyUse& stays valid.
+// When the file lists the items in the order they were loaded, the records meet
+// their entries in that order too, which keeps the work in the processor's cache.
+class KeyTable {
+  public:
+    explicit KeyTable(size_t keys) : m_mask(std::bit_ceil(keys + keys / 2 + 16) - 1) {
+        m_slots.resize(m_mask + 1);
+        m_entries.reserve(keys);
+        m_bytes.reserve(keys * 12);
     }
-    std::vector<QString> recordKeys;
-    recordKeys.reserve(records.size());
-    for (int r = 0; r < int(records.size()); ++r) {
-        recordKeys.push_back(recordKey(records[r].article, records[r].name));
-        KeyUse& use = uses[recordKeys.back()];
-        if (use.records++ == 0) use.firstRecord = r;
+    KeyUse& operator[](std::string_view key) {
+        const size_t hash = std::hash<std::string_view>()(key);
+        const quint32 tag = quint32(hash >> 32) | 1;  // 0 marks a free slot
+        for (size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+            Slot& slot = m_slots[at];
+            if (slot.tag == 0) {
+                slot = {tag, quint32(m_entries.size())};
+                m_entries.push_back({m_bytes.size(), key.size(), {}});
+                m_bytes.append(key);
+                return m_entries.back().use;
+            }
+            if (slot.tag != tag) continue;
+            Entry& entry = m_entries[slot.entry];
+            if (std::string_view(m_bytes).substr(entry.offset, entry.length) == key)
+                return entry.use;
+        }
+    }
+
+  private:
+    struct Slot {
+        quint32 tag = 0;
+        quint32 entry = 0;
+    };
+    struct Entry {
+        size_t offset;
+        size_t length;
+        KeyUse use;
+    };
+    size_t m_mask;
+    std::vector<Slot> m_slots;
+    std::vector<Entry> m_entries;
+    std::string m_bytes;
+};
+
+void match(RefreshPlan& plan, const Items& items, const Records& records) {
+    KeyTable uses(size_t(items.size() + records.size()));
+    std::vector<KeyUse*> itemUse(items.size());
+    for (int i = 0; i < items.size(); ++i) {
+        KeyUse& use = uses[matchKey(items.article(i), items.name(i))];
+        if (use.items++ == 0) use.firstItem = i;
+        itemUse[i] = &use;
+    }
+    std::vector<KeyUse*> recordUse(records.size());
+    for (int r = 0; r < records.size(); ++r) {
+        KeyUse& use = uses[matchKey(records.article(r), records.name(r))];
+        ++use.records;
+        recordUse[r] = &use;
     }
 
     // Records in file order, so that every list of the plan follows the file.
-    QHash<QString, int> ambiguityOf;  // key -> index into plan.ambiguous
-    for (int r = 0; r < int(records.size()); ++r) {
-        const QString& key = recordKeys[r];
-        const KeyUse use = uses.value(key);
-        RefreshRecord& record = records[r];
+    const QByteArray currency = plan.currency.toUtf8();
+    for (int r = 0; r < records.size(); ++r) {
+        KeyUse& use = *recordUse[r];
         if (use.ambiguous()) {
-            auto at = ambiguityOf.find(key);
-            if (at == ambiguityOf.end()) {
-                at = ambiguityOf.insert(key, int(plan.ambiguous.size()));
-                plan.ambiguous.push_back({shownKey(record.article, record.name), {}, {}});
+            if (use.ambiguity < 0) {
+                use.ambiguity = int(plan.ambiguous.size());
+                plan.ambiguous.push_back({shownKey(QString::fromUtf8(records.article(r)),
+                                                   QString::fromUtf8(records.name(r))),
+                                          {},
+                                          {}});
             }
-            plan.ambiguous[*at].records.push_back(std::move(record));
+            plan.ambiguous[use.ambiguity].records.push_back(records.record(r));
         } else if (use.items == 0) {
-            plan.added.push_back(std::move(record));
+            plan.added.push_back(records.record(r));
         } else {
-            const RefreshItem& item = items[use.firstItem];
-            const QString oldCurrency = textnum::trimmed(item.currency);
-            if (oldCurrency == plan.currency && samePrice(item.price, record.price)) {
+            const int i = use.firstItem;
+            if (trimmed(items.currency(i)) == currency &&
+                samePrice(items.price(i), records.price(r))) {
                 ++plan.unchanged;
                 continue;
             }
+            RefreshItem item = items.item(i);
+            const QString price = QString::fromUtf8(records.price(r));
+            const QString oldCurrency = textnum::trimmed(item.currency);
+            std::optional<double> percent =
+                percentChange(item.price, oldCurrency, price, plan.currency);
             plan.changed.push_back(
-                {item, record.number, record.price, plan.currency,
-                 percentChange(item.price, oldCurrency, record.price, plan.currency)});
+                {std::move(item), records.number(r), price, plan.currency, percent});
         }
     }
-    for (int i = 0; i < int(items.size()); ++i) {
-        const KeyUse use = uses.value(itemKeys[i]);
+    for (int i = 0; i < items.size(); ++i) {
+        const KeyUse& use = *itemUse[i];
         if (use.records == 0)
-            plan.missing.push_back(std::move(items[i]));
+            plan.missing.push_back(items.item(i));
         else if (use.ambiguous())
-            plan.ambiguous[ambiguityOf.value(itemKeys[i])].items.push_back(std::move(items[i]));
+            plan.ambiguous[use.ambiguity].items.push_back(items.item(i));
     }
 }
 
@@ -195,8 +340,8 @@ RefreshPlan planRefresh(Database& db, const dbf::Table* table, const MappingCell
         nameOf(db, "tgroups", mapping.group,
                QStringLiteral("Группы с ID %1 нет в списке групп. Щелкните группу в списке групп.")
                    .arg(mapping.group));
-    std::vector<RefreshRecord> records = readSource(*table, mapping, first, last, progress);
-    std::vector<RefreshItem> items = readItems(db, plan.firm, plan.group);
+    const Records records = readSource(*table, mapping, first, last, progress);
+    const Items items(db, plan.firm, plan.group);
     match(plan, items, records);
     return plan;
 }
@@ -212,13 +357,17 @@ RefreshResult applyRefresh(Database& db, const RefreshPlan& plan, bool removeMis
             throw AppError(QStringLiteral("Обновление прервано, ничего не изменено."));
         ++done;
     };
+    const LargerPageCache cache(db);
     db.transact([&] {
         Statement update = db.prepare("update tcomponents set fcena=?, fvaluta=? where _id=?");
-        HistoryWriter history(db);
+        HistoryWriter history(db, now);
+        // Updates first, then their history: each table's pages stay in the cache.
         for (const PriceChange& change : plan.changed) {
             step();
             update.bind(1, change.price).bind(2, change.currency).bind(3, change.item.id).run();
-            history.add(change.item.id, now, change.item.price, change.item.currency, change.price,
+        }
+        for (const PriceChange& change : plan.changed) {
+            history.add(change.item.id, change.item.price, change.item.currency, change.price,
                         change.currency);
             ++result.changed;
         }

@@ -684,8 +684,8 @@ void Tf_myimport::btn_rename_group1Click() {
             db.exec("update tcomponents set fcena=? where _id=" + QString::number(id),
                     {e_cena->text()});
             if (e_cena->text() != oldPrice)
-                pricelist::HistoryWriter(db).add(id, QDateTime::currentDateTime(), oldPrice,
-                                                 currency, e_cena->text(), currency);
+                pricelist::HistoryWriter(db, QDateTime::currentDateTime())
+                    .add(id, oldPrice, currency, e_cena->text(), currency);
         });
         db.dataOpen1();
     });

@@ -190,6 +190,10 @@ class PriceListRefreshTest : public QObject {
         QTest::newRow("a name never matches an item that has an article")
             << QStringList{"Муфта|M-1|5|RUB"} << QStringList{"Муфта||6"} << "RUB" << false
             << "1/0/0/1/0" << QStringList{"3|Муфта|M-1|5|RUB", "4|Муфта||6|RUB"} << QStringList();
+        QTest::newRow("Cyrillic article in another case and spelling")
+            << QStringList{"Щит ЩРН|ЩРН-12.1|100|RUB"} << QStringList{"Щит ЩРН|щрн 121|110"}
+            << "RUB" << false << "0/1/0/0/0" << QStringList{"3|Щит ЩРН|ЩРН-12.1|110|RUB"}
+            << QStringList{"3|100|RUB|110|RUB"};
         QTest::newRow("currency change at the same price")
             << QStringList{"Кабель ВВГ|AB-1|10|RUB"} << QStringList{"Кабель ВВГ|AB-1|10"} << "USD"
             << false << "0/1/0/0/0" << QStringList{"3|Кабель ВВГ|AB-1|10|USD"}
