@@ -1,6 +1,7 @@
 #include "ui/load_progress.h"
 
 #include <QCoreApplication>
+#include <QWidget>
 
 namespace {
 // A load shorter than this shows no dialog at all.
@@ -13,6 +14,7 @@ LoadProgress::LoadProgress(QWidget* parent, Database& db, const QString& label,
       m_label(label),
       m_watch(db, [this](qint64 waitedMs) { return lockWait(waitedMs); }) {
     m_dialog.setObjectName(objectName);
+    m_dialog.setWindowTitle(parent ? parent->windowTitle() : label);
     m_dialog.setWindowModality(Qt::ApplicationModal);
     m_dialog.setMinimumDuration(kShowAfterMs);
 }
