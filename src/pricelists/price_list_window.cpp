@@ -11,7 +11,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -39,6 +38,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/check_group.h"
 #include "ui/db_grid.h"
+#include "ui/load_progress.h"
 #include "ui/named_widgets.h"
 #include "ui/prompts.h"
 
@@ -567,17 +567,11 @@ void Tf_myimport::btn_add_compoClick() {
         const int first = SpinEdit1->value();
         const int last = SpinEdit2->value();
         const pricelist::MappingCells cells = mappingCells();
-        QProgressDialog progress("Загрузка записей из DBF…", "Прервать", 0, 1, this);
-        progress.setObjectName("progress_load");
-        progress.setWindowModality(Qt::ApplicationModal);
-        progress.setMinimumDuration(700);
+        LoadProgress progress(this, db, "Загрузка записей из DBF…", "progress_load");
         const BusyCursor busy;
-        pricelist::importPriceList(db, Dbf1->table(), cells, first, last, currencyCode(),
-                                   [&progress](int done, int total) {
-                                       progress.setMaximum(total);
-                                       progress.setValue(done);
-                                       return !progress.wasCanceled();
-                                   });
+        pricelist::importPriceList(
+            db, Dbf1->table(), cells, first, last, currencyCode(),
+            [&progress](int done, int total) { return progress.step(done, total); });
         db.dataOpen1();
         if (last >= first) showSourceRecord(last);
     });

@@ -28,6 +28,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/check_group.h"
 #include "ui/db_grid.h"
+#include "ui/load_progress.h"
 #include "ui/named_widgets.h"
 #include "ui/prompts.h"
 
@@ -573,13 +574,12 @@ QStringList Tf_project::mappingLabels() const {
     return labels;
 }
 
-// Writes the lines as the object's lines; a failure leaves the database and the
+// Runs write, which replaces the object's lines; a failure leaves the database and the
 // grid's unsaved edits as they were.
-void Tf_project::replaceLines(qint64 project, qint64 object,
-                              const QVector<composition::Line>& lines) {
+void Tf_project::keepingEdits(const std::function<void()>& write) {
     const CompositionModel::Edits edits = composition->edits();
     try {
-        composition::replaceObjectLines(db, project, object, lines);
+        write();
     } catch (...) {
         if (SQL_pro_complects.isOpen()) {
             try {
@@ -598,10 +598,14 @@ void Tf_project::btn_add_pro_complectsClick() {
         const qint64 project = requireId(SQL_projects, kNoProject);
         const qint64 object = requireId(SQL_objects, kNoObject);
         {
+            LoadProgress progress(this, db, "Загрузка записей из DBF…", "progress_load");
             const BusyCursor busy;
-            replaceLines(project, object,
-                         composition::readRecords(Dbf1->table(), mappingCells(), mappingLabels(),
-                                                  SpinEdit3->value(), SpinEdit4->value()));
+            keepingEdits([&] {
+                composition::importRecords(
+                    db, project, object, Dbf1->table(), mappingCells(), mappingLabels(),
+                    SpinEdit3->value(), SpinEdit4->value(),
+                    [&progress](int done, int total) { return progress.step(done, total); });
+            });
         }
         db.dataOpen1();
         prompts().message(this, windowTitle(), "Записано");
@@ -625,7 +629,9 @@ void Tf_project::btn_add_pro_complects2Click() {
             lines << composition::trimmedLine(t.value(0), t.value(1), t.value(4), t.value(2),
                                               t.value(3));
         }
-        replaceLines(project, object, composition::withNames(lines));
+        keepingEdits([&] {
+            composition::replaceObjectLines(db, project, object, composition::withNames(lines));
+        });
         db.dataOpen1();
         prompts().message(this, windowTitle(), "Записано");
     });

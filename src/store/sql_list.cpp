@@ -84,7 +84,8 @@ void SqlList::fetchMore(int rows) {
 }
 
 void SqlList::readRows(int rows) {
-    if (!m_stmt) return;
+    // A chunk due while an action waits for another program's lock comes later.
+    if (!m_stmt || m_db.inLockWait()) return;
     const int columns = columnCount();
     int rc = SQLITE_ROW;
     for (int n = 0; n < rows; ++n) {
