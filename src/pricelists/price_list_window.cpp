@@ -18,7 +18,6 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -33,6 +32,7 @@
 #include "ui/action.h"
 #include "ui/busy_cursor.h"
 #include "ui/check_group.h"
+#include "ui/column_fit.h"
 #include "ui/db_grid.h"
 #include "ui/named_widgets.h"
 #include "ui/prompts.h"
@@ -189,7 +189,6 @@ QWidget* Tf_myimport::buildSource() {
     DBGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid3->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     DBGrid3->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    DBGrid3->horizontalHeader()->setResizeContentsPrecision(200);
 
     auto* box = new QGroupBox("Источник данных");
     box->setObjectName("GroupBox2");
@@ -341,20 +340,6 @@ void Tf_myimport::connectHandlers() {
     connect(DBGrid2, &DbGrid::cellClick, this, &Tf_myimport::DBGrid2CellClick);
     connect(DBGrid4, &DbGrid::cellClick, this, &Tf_myimport::DBGrid4CellClick);
 
-    // The menu entry opens the lists without fitting; the names should be readable then too.
-    // The supplier and group names also take the rest of their narrow grids; that waits
-    // for the event loop, after the fitting the re-reading does once the list is open.
-    connect(&SQL_compo, &SqlList::changed, DBGrid1, &DbGrid::fitColumns);
-    for (DbGrid* grid : {DBGrid2, DBGrid4}) {
-        connect(&grid->list(), &SqlList::changed, grid, [grid] {
-            QTimer::singleShot(0, grid, [grid] {
-                grid->fitColumns();
-                const int rest = grid->viewport()->width() - grid->columnWidth(0);
-                if (grid->columnWidth(1) < rest) grid->setColumnWidth(1, rest);
-            });
-        });
-    }
-
     // The numbers strip follows the view's first six columns.
     connect(DBGrid3->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int width) {
@@ -484,10 +469,7 @@ void Tf_myimport::openSource(const QString& path) {
 }
 
 void Tf_myimport::fitSourceColumns() {
-    DBGrid3->resizeColumnsToContents();
-    for (int column = 0; column < Dbf1->columnCount(); ++column)
-        if (DBGrid3->columnWidth(column) > kMaxSourceColumnWidth)
-            DBGrid3->setColumnWidth(column, kMaxSourceColumnWidth);
+    column_fit::fitToContents(DBGrid3, kMaxSourceColumnWidth);
     StringGrid2->verticalHeader()->setFixedWidth(DBGrid3->verticalHeader()->sizeHint().width());
     for (int column = 0; column < StringGrid2->columnCount(); ++column)
         StringGrid2->setColumnWidth(column,
