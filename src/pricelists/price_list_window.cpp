@@ -30,6 +30,7 @@
 #include "store/filter_choice.h"
 #include "store/type_ahead.h"
 #include "ui/action.h"
+#include "ui/bounded_text.h"
 #include "ui/busy_cursor.h"
 #include "ui/check_group.h"
 #include "ui/column_fit.h"
@@ -183,7 +184,9 @@ QWidget* Tf_myimport::buildSource() {
     Dbf1 = new dbf::TableModel(this);
     DBGrid3 = new QTableView;
     DBGrid3->setObjectName("DBGrid3");
-    DBGrid3->setModel(Dbf1);
+    auto* shown = new BoundedText(DBGrid3);
+    shown->setSourceModel(Dbf1);
+    DBGrid3->setModel(shown);
     DBGrid3->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid3->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -482,7 +485,7 @@ void Tf_myimport::fitSourceColumns() {
 void Tf_myimport::showSourceRecord(int record) {
     const int count = Dbf1->rowCount();
     if (count == 0) return;
-    const QModelIndex index = Dbf1->index(std::clamp(record, 1, count) - 1, 0);
+    const QModelIndex index = DBGrid3->model()->index(std::clamp(record, 1, count) - 1, 0);
     DBGrid3->setCurrentIndex(index);
     DBGrid3->scrollTo(index);
 }

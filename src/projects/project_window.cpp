@@ -8,7 +8,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +26,7 @@
 #include "store/filter_choice.h"
 #include "store/type_ahead.h"
 #include "ui/action.h"
+#include "ui/bounded_text.h"
 #include "ui/busy_cursor.h"
 #include "ui/check_group.h"
 #include "ui/column_fit.h"
@@ -58,11 +58,11 @@ constexpr int kMaxSourceColumnWidth = 260;
 
 // The file's view titles each column with its source-column number, so the number
 // stays in sight when the view is scrolled sideways.
-class NumberedColumns : public QIdentityProxyModel {
+class NumberedColumns : public BoundedText {
   public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    using BoundedText::BoundedText;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        const QVariant title = QIdentityProxyModel::headerData(section, orientation, role);
+        const QVariant title = BoundedText::headerData(section, orientation, role);
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return title;
         return QStringLiteral("%1: %2").arg(section + 1).arg(title.toString());
     }
