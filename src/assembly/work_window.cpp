@@ -78,13 +78,14 @@ Layout* layoutOf(std::initializer_list<QWidget*> widgets) {
     return layout;
 }
 
-// The name of the row whose _id is id, which becomes the list's current row; empty when
-// the row no longer exists (a supplier or group deleted after its items were loaded).
-QString nameById(SqlList& list, const QString& id) {
+// The name of the row whose _id is id, which becomes the list's current row when select
+// is set; empty when the row no longer exists (a supplier or group deleted after its items
+// were loaded).
+QString nameById(SqlList& list, const QString& id, bool select = true) {
     list.fetchAll();
     for (int row = 0; row < list.rowCount(); ++row) {
         if (list.value(row, u"_id") != id) continue;
-        list.setCurrentRow(row);
+        if (select) list.setCurrentRow(row);
         return list.value(row, u"fdescr");
     }
     return {};
@@ -264,11 +265,6 @@ void Tf_work::buildKitGrid() {
 }
 
 void Tf_work::connectHandlers() {
-    // Names are read at a glance only when the columns fit what the lists hold.
-    for (DbGrid* grid : {DBGrid1, DBGrid2, DBGrid3, DBGrid4, DBGrid5}) {
-        grid->horizontalHeader()->setStretchLastSection(true);
-        connect(&grid->list(), &SqlList::changed, grid, &DbGrid::fitColumns);
-    }
     connect(btn_curr, &QPushButton::clicked, this, &Tf_work::btn_currClick);
     // A date is taken once it is typed in full (Enter or leaving the field) or picked in the
     // calendar, not at every digit.
@@ -550,6 +546,7 @@ void Tf_work::btn_add_compo3Click() {
             lines.push_back({cell(line, kit::kSum), cell(line, kit::kCoefficient)});
         const QString total = costing::objectCost(lines);
         const QString name = cell(lineCount(), kit::kObject);
+        requireSelectedObject(cell(lineCount(), kit::kProject), name);
         const int quantity = SpinEdit1->value();
         if (!prompts().question(this, "Подсчет стоимости объекта",
                                 "Стоимость комплектации объекта = " + name + " равна " + total +
@@ -566,6 +563,21 @@ void Tf_work::btn_add_compo3Click() {
     });
 }
 
+// The object cost is stored on the selected object, and the kit lines name the object they
+// were assembled for; the two must be the same object, or a cost would land on another one.
+void Tf_work::requireSelectedObject(const QString& kitProject, const QString& kitObject) {
+    const QString object = SQL_objects.field(u"fdescr");
+    const QString objectProject = nameById(SQL_projects, SQL_objects.field(u"fproject"), false);
+    // Blanks around a name do not make another object (a saved kit is found the same way).
+    if (textnum::trimmed(kitObject) == textnum::trimmed(object) &&
+        textnum::trimmed(kitProject) == textnum::trimmed(objectProject))
+        return;
+    throw AppError(QStringLiteral("Строки комплектации относятся к объекту «%1» проекта «%2», "
+                                  "а выбран объект «%3» проекта «%4». Выберите в списке объектов "
+                                  "тот объект, для которого собрана комплектация.")
+                       .arg(kitObject, kitProject, object, objectProject));
+}
+
 void Tf_work::btn_add_compo4Click() {
     runAction(this, [this] {
         const qint64 projectId = requireId(SQL_projects, kNoProject);
@@ -578,8 +590,11 @@ void Tf_work::btn_add_compo4Click() {
             objects.push_back({SQL_objects.value(row, u"fsumm"), objectQuantity(SQL_objects, row),
                                SQL_objects.value(row, u"fdescr")});
         const QString total = costing::projectCost(objects);
-        if (!prompts().question(this, "Подсчет стоимости проекта",
-                                "Стоимость комплектации проекта = " + total + ".Внести в БД?"))
+        // The question names the project whose cost it stores.
+        if (!prompts().question(
+                this, "Подсчет стоимости проекта",
+                "Стоимость комплектации проекта = " + SQL_projects.field(u"fdescr") + " равна " +
+                    total + ". Внести в БД?"))
             return;
         db.transact([&] {
             db.exec("update tprojects set fsumm=? where _id=" + QString::number(projectId),

@@ -124,6 +124,7 @@ class Tf_work : public QWidget {
     bool dragFromPriceList(QEvent* event);
     bool dropOnKitGrid(QEvent* event);
     void startPriceListDrag();
+    void requireSelectedObject(const QString& kitProject, const QString& kitObject);
     QString cell(int line, int column) const;
     void setCell(int line, int column, const QString& text);
     int lineCount() const;

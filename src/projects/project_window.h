@@ -118,6 +118,7 @@ class Tf_project : public QWidget {
     void bindCompositionGrid();
     void showCompositionRow(int listRow);
     void openSource(const QString& path);
+    void syncStrip();
     QStringList mappingCells() const;
     QStringList mappingLabels() const;
     qint64 currentLineId() const;
