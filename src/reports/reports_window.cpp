@@ -166,7 +166,7 @@ void Tf_otchet::btn_calcClick() {
 
 std::optional<QString> Tf_otchet::frReport1GetValue(const PrintedData& data, const QString& ParName,
                                                     int row) {
-    return objectCostVariable(*data.lines, data.objects, ParName, row);
+    return printedReportVariable(*data.lines, data.objects, data.projectCost, ParName, row);
 }
 
 // The designer's open command loads nothing: the report is always form1.lrf beside
@@ -202,7 +202,7 @@ void Tf_otchet::btn_ed_printClick() {
             gatherPrinted(*project, SQL_objects1, SQL_my_complects1));
         auto* designer = new report::ReportDesigner(
             loadPrintTemplate(), templatePath(),
-            {kPrintTitle, data->lines, variablesOf(data), {kObjectCostVariable}}, this);
+            {kPrintTitle, data->lines, variablesOf(data), printedReportVariableNames()}, this);
         designer->setAttribute(Qt::WA_DeleteOnClose);
         designer->setLoadCallback([this] { frDesigner1LoadReport(); });
         m_designer = designer;
