@@ -37,7 +37,7 @@ report::VariableSource variablesOf(const std::shared_ptr<const PrintedData>& dat
 }
 
 // The names the program answers, offered in the designer's list of fields.
-QStringList programVariables() { return {kObjectCostVariable, kRatesInForceVariable}; }
+QStringList programVariables() { return printedReportVariableNames() << kRatesInForceVariable; }
 
 }  // namespace
 
@@ -174,7 +174,7 @@ void Tf_otchet::btn_calcClick() {
 std::optional<QString> Tf_otchet::frReport1GetValue(const PrintedData& data, const QString& ParName,
                                                     int row) {
     if (ParName == kRatesInForceVariable) return ratesInForceLine();
-    return objectCostVariable(*data.lines, data.objects, ParName, row);
+    return printedReportVariable(*data.lines, data.objects, data.projectCost, ParName, row);
 }
 
 // The designer's open command loads nothing: the report is always form1.lrf beside
