@@ -81,8 +81,9 @@ int main(int argc, char** argv) {
                                                    {"1", "2", "3", "4", "5"}, 1, kRecords + 1);
     const double seconds = t.nsecsElapsed() / 1e9;
     const double grewMb = (peakKilobytes() - before) / 1024.0;
-    std::printf("composition import: %d records × 5 fields of a %d KB memo in %.2f s; "
-                "peak memory grew by %.1f MB (target < 64 MB): %s\n",
-                written, kMemoBytes / 1024, seconds, grewMb, grewMb < 64 ? "ok" : "MISSED");
+    std::printf(
+        "composition import: %d records × 5 fields of a %d KB memo in %.2f s; "
+        "peak memory grew by %.1f MB (target < 64 MB): %s\n",
+        written, kMemoBytes / 1024, seconds, grewMb, grewMb < 64 ? "ok" : "MISSED");
     return grewMb < 64 ? 0 : 1;
 }
