@@ -120,6 +120,35 @@ class GridsTest : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
+    void widthsShared_data() {
+        QTest::addColumn<QVector<int>>("natural");
+        QTest::addColumn<QVector<bool>>("fixed");
+        QTest::addColumn<int>("available");
+        QTest::addColumn<QVector<int>>("widths");
+        const QVector<bool> none;
+        QTest::newRow("room left: the last column takes it")
+            << QVector<int>{30, 200, 60} << none << 400 << QVector<int>{30, 200, 170};
+        QTest::newRow("one long name gives way, the others stay")
+            << QVector<int>{400, 90, 60, 50} << none << 500 << QVector<int>{300, 90, 60, 50};
+        QTest::newRow("two wide columns cut to one limit, rounding to the last")
+            << QVector<int>{400, 390, 40} << none << 601 << QVector<int>{280, 280, 41};
+        QTest::newRow("never below the floor: the grid scrolls")
+            << QVector<int>{400, 400, 100} << none << 300 << QVector<int>{160, 160, 100};
+        QTest::newRow("a column sized by hand keeps its width")
+            << QVector<int>{400, 300} << QVector<bool>{false, true} << 500
+            << QVector<int>{200, 300};
+        QTest::newRow("last column sized by hand does not fill")
+            << QVector<int>{30, 100} << QVector<bool>{false, true} << 400 << QVector<int>{30, 100};
+    }
+
+    void widthsShared() {
+        QFETCH(QVector<int>, natural);
+        QFETCH(QVector<bool>, fixed);
+        QFETCH(int, available);
+        QFETCH(QVector<int>, widths);
+        QCOMPARE(column_fit::share(natural, fixed, available, DbGrid::kMinSharedWidth), widths);
+    }
+
     void typeAheadIsTheOnlySearch_data() {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("grid");
