@@ -37,7 +37,7 @@ class DbGrid : public QTableView {
     QString cutText(const QModelIndex& index) const;
 
     static constexpr int kMaxColumnWidth = 400;  // of a fitted column
-    static constexpr int kMinSharedWidth = 80;   // a column giving way keeps at least this
+    static constexpr int kMinSharedWidth = 160;  // a column giving way keeps at least this
 
   Q_SIGNALS:
     void utf8KeyPress(const QString& typed);

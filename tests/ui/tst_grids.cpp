@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -15,6 +16,8 @@
 
 #include "app/main_window.h"
 #include "assembly/work_window.h"
+#include "dbf/dbf_model.h"
+#include "dbf/dbf_table.h"
 #include "pricelists/price_list_window.h"
 #include "projects/project_window.h"
 #include "store/app_error.h"
@@ -23,6 +26,7 @@
 #include "support/keys.h"
 #include "support/scripted_prompts.h"
 #include "support/test_program.h"
+#include "ui/bounded_text.h"
 #include "ui/column_fit.h"
 #include "ui/db_grid.h"
 
@@ -116,6 +120,35 @@ class GridsTest : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
+    void widthsShared_data() {
+        QTest::addColumn<QVector<int>>("natural");
+        QTest::addColumn<QVector<bool>>("fixed");
+        QTest::addColumn<int>("available");
+        QTest::addColumn<QVector<int>>("widths");
+        const QVector<bool> none;
+        QTest::newRow("room left: the last column takes it")
+            << QVector<int>{30, 200, 60} << none << 400 << QVector<int>{30, 200, 170};
+        QTest::newRow("one long name gives way, the others stay")
+            << QVector<int>{400, 90, 60, 50} << none << 500 << QVector<int>{300, 90, 60, 50};
+        QTest::newRow("two wide columns cut to one limit, rounding to the last")
+            << QVector<int>{400, 390, 40} << none << 601 << QVector<int>{280, 280, 41};
+        QTest::newRow("never below the floor: the grid scrolls")
+            << QVector<int>{400, 400, 100} << none << 300 << QVector<int>{160, 160, 100};
+        QTest::newRow("a column sized by hand keeps its width")
+            << QVector<int>{400, 300} << QVector<bool>{false, true} << 500
+            << QVector<int>{200, 300};
+        QTest::newRow("last column sized by hand does not fill")
+            << QVector<int>{30, 100} << QVector<bool>{false, true} << 400 << QVector<int>{30, 100};
+    }
+
+    void widthsShared() {
+        QFETCH(QVector<int>, natural);
+        QFETCH(QVector<bool>, fixed);
+        QFETCH(int, available);
+        QFETCH(QVector<int>, widths);
+        QCOMPARE(column_fit::share(natural, fixed, available, DbGrid::kMinSharedWidth), widths);
+    }
+
     void typeAheadIsTheOnlySearch_data() {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("grid");
@@ -259,6 +292,37 @@ class GridsTest : public QObject {
         QCOMPARE(t.prompts.errors().size(), 1);
         QVERIFY(t.prompts.errors().first().contains("не полностью"));
         QCOMPARE(grid.model()->rowCount(), 1500);  // what was read stays in sight
+    }
+
+    // A memo of megabytes would be laid out whole at every paint of the file view (tens of
+    // seconds); the view shows a beginning of it, the load still takes what the file holds.
+    void fileViewShowsTheBeginningOfAHugeMemo() {
+        Windows p(seed());
+        Tf_myimport* w = p.t.program.f_myimport;
+        const QString file = p.t.path("memo.dbf");
+        QProcess python;
+        python.start("/usr/bin/python3",
+                     {"-c",
+                      "import dbf, sys\n"
+                      "t = dbf.Table(sys.argv[1], 'NAME C(20); NOTE M', dbf_type='db3', "
+                      "codepage='cp1251')\n"
+                      "t.open(mode=dbf.READ_WRITE)\n"
+                      "t.append(('Щит', 'Описание ' * 20000))\n"
+                      "t.close()\n",
+                      file});
+        QVERIFY(python.waitForFinished(60000));
+        QCOMPARE(python.exitCode(), 0);
+        p.t.prompts.files = {file};
+        w->BitBtn1->click();
+        QVERIFY(p.t.prompts.errors().isEmpty());
+        const QModelIndex note = w->DBGrid3->model()->index(0, 1);
+        const QString shown = note.data().toString();
+        QCOMPARE(shown.size(), BoundedText::kMaxShownChars + 1);
+        QVERIFY(shown.startsWith("Описание Описание"));
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QCOMPARE(note.data(Qt::ToolTipRole).toString().size(), BoundedText::kMaxShownChars + 1);
+        QCOMPARE(w->DBGrid3->columnWidth(1), 260);
+        QCOMPARE(w->Dbf1->table()->text(1, 1).size(), 180000);
     }
 
     // The project window's file view: columns fitted to the file's texts, and the strip of
