@@ -664,6 +664,8 @@ QLayout* Tf_work::buildMatchPanel() {
     pb_match->setTextVisible(true);
     l_match = namedLabel("l_match", QString());
     l_match->setWordWrap(true);
+    // The column keeps its width whatever the status says.
+    l_match->setFixedWidth(btn_match_selected->sizeHint().width());
     f_match_choices = new MatchChoices(this);
     f_match_choices->hide();
     connect(btn_match, &QPushButton::clicked, this, &Tf_work::btn_matchClick);
