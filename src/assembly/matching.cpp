@@ -59,6 +59,9 @@ char16_t folded(char32_t c) {
             return u'3';
         case u'×':
             return u'x';
+        case u'ø':  // the diameter sign: Ø20 is d20
+        case u'⌀':
+            return u'd';
         default:
             return char16_t(c);
     }

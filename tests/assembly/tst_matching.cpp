@@ -65,6 +65,8 @@ class MatchingTest : public QObject {
                                    << "ВА 47 29";
         QTest::newRow("brackets and quotes") << "«Этюд» (белый)"
                                              << "Этюд белый";
+        QTest::newRow("diameter sign") << "Ø20"
+                                       << "d20";
     }
     void sameThingWrittenDifferently() {
         QFETCH(QString, a);
