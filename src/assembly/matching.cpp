@@ -310,51 +310,50 @@ class KeyTable {
     void reserve(size_t n) {
         size_t cap = 1024;
         while (cap < n * 2) cap <<= 1;
-        m_keys.assign(cap, 0);
-        m_values.assign(cap, 0);
+        m_slots.assign(cap, Slot{});
         m_used = 0;
     }
     quint32 findOrAdd(quint64 key, quint32 next) {
-        if ((m_used + 1) * 2 > m_keys.size()) grow();
+        if ((m_used + 1) * 2 > m_slots.size()) grow();
         size_t i = slot(key);
-        while (m_keys[i] != 0) {
-            if (m_keys[i] == key) return m_values[i];
-            i = (i + 1) & (m_keys.size() - 1);
+        while (m_slots[i].key != 0) {
+            if (m_slots[i].key == key) return m_slots[i].value;
+            i = (i + 1) & (m_slots.size() - 1);
         }
-        m_keys[i] = key;
-        m_values[i] = next;
+        m_slots[i] = {key, next};
         ++m_used;
         return next;
     }
     std::optional<quint32> find(quint64 key) const {
-        if (m_keys.empty()) return std::nullopt;
+        if (m_slots.empty()) return std::nullopt;
         size_t i = slot(key);
-        while (m_keys[i] != 0) {
-            if (m_keys[i] == key) return m_values[i];
-            i = (i + 1) & (m_keys.size() - 1);
+        while (m_slots[i].key != 0) {
+            if (m_slots[i].key == key) return m_slots[i].value;
+            i = (i + 1) & (m_slots.size() - 1);
         }
         return std::nullopt;
     }
 
   private:
+    // Key and value side by side: a look-up touches one cache line.
+    struct Slot {
+        quint64 key = 0;
+        quint32 value = 0;
+    };
     size_t slot(quint64 key) const {
-        return (key * 0x9E3779B97F4A7C15ULL >> 20) & (m_keys.size() - 1);
+        return (key * 0x9E3779B97F4A7C15ULL >> 20) & (m_slots.size() - 1);
     }
     void grow() {
-        std::vector<quint64> keys = std::move(m_keys);
-        std::vector<quint32> values = std::move(m_values);
-        m_keys.assign(keys.size() * 2, 0);
-        m_values.assign(keys.size() * 2, 0);
-        for (size_t j = 0; j < keys.size(); ++j) {
-            if (keys[j] == 0) continue;
-            size_t i = slot(keys[j]);
-            while (m_keys[i] != 0) i = (i + 1) & (m_keys.size() - 1);
-            m_keys[i] = keys[j];
-            m_values[i] = values[j];
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(old.size() * 2, 1024), Slot{});
+        for (const Slot& s : old) {
+            if (s.key == 0) continue;
+            size_t i = slot(s.key);
+            while (m_slots[i].key != 0) i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i] = s;
         }
     }
-    std::vector<quint64> m_keys;
-    std::vector<quint32> m_values;
+    std::vector<Slot> m_slots;
     size_t m_used = 0;
 };
 
@@ -571,7 +570,7 @@ bool PriceIndex::build(const std::atomic<bool>* cancel,
     auto stopped = [&] { return cancel && cancel->load(std::memory_order_relaxed); };
     auto scan = [&](Part& p, bool reports) {
         const size_t count = size_t(p.to - p.from);
-        p.table.reserve(count / 4 + 1024);
+        p.table.reserve(count / 16 + 1024);
         p.itemKeys.reserve(count * 9);
         p.itemKeyEnd.reserve(count);
         p.articles.reserve(count);
