@@ -808,6 +808,8 @@ void Tf_work::applyMatch() {
     const std::unique_ptr<MatchRun> run = std::move(m_match->run);
     m_match->timer.stop();
     if (run->cancelled()) return endMatch("Подбор прерван.");
+    // A run that changes no line leaves the last one to be taken back.
+    std::map<int, kit::Row> previous = std::move(m_match->undo);
     m_match->undo.clear();
     const int keep = SQL_compo.currentRow();
     const int name = SQL_compo.columnIndex(u"Fdescr");
@@ -861,6 +863,7 @@ void Tf_work::applyMatch() {
             }
         }
     }
+    if (m_match->undo.empty()) m_match->undo = std::move(previous);
     if (keep >= 0 && keep < SQL_compo.rowCount()) SQL_compo.setCurrentRow(keep);
     endMatch(QString("Подобрано: %1 из %2. Выбрать из вариантов: %3. Не найдено: %4.")
                  .arg(filled)
