@@ -81,6 +81,7 @@ struct Tok {
     quint16 start;
     quint16 len;
     TokKind kind;
+    bool shortened = false;  // a word with a point after it: «бел.», «выкл.»
 };
 
 // A text in the one form: its compact characters, where its tokens lie in them, and where
@@ -248,7 +249,9 @@ void analyse(Text& t) {
             }
             t.compact.push_back(c);
         } else {
+            const bool wordEnds = state == InWord;
             endToken();
+            if (wordEnds && c == u'.') t.toks.back().shortened = true;
             endSize();
             endChunk();
         }
@@ -407,6 +410,9 @@ struct PriceIndex::Impl {
         const auto key = keyOf(t, tok);
         if (!key) return 1.0;
         const quint32 n = df(*key);
+        // A shortened word stands for a longer one, as telling as a word of a few items
+        // in a hundred («бел.» for «белый»).
+        if (n == 0 && tok.shortened) return std::log((items + 1.0) / (0.02 * items + 0.5));
         if (n == 0) return 0.15 * std::log((items + 1.0) / 0.5);
         const double w = std::log((items + 1.0) / (n + 0.5));
         return std::max(w, tok.kind == TokKind::Word ? 0.1 : 0.5);
@@ -494,6 +500,18 @@ Pairing pair(const std::vector<Weighted>& line, const std::vector<Weighted>& ite
         if (itemCredit[j] == 0 && item[j].kind == TokKind::Word) ++p.itemWordsLeft;
     }
     return p;
+}
+
+// Whether the numbers of a model stand in the item's name one after another, in their
+// order: «ТМЛ 70-8» is not «ТМЛ 70-10-8», nor «ТМЛ 6-8» «ТМЛ 35-8-6».
+bool numbersInARow(const Text& model, const Text& item) {
+    std::vector<std::u16string_view> want, have;
+    for (const Tok& t : model.toks)
+        if (t.kind == TokKind::Number) want.push_back(model.view(t));
+    for (const Tok& t : item.toks)
+        if (t.kind == TokKind::Number) have.push_back(item.view(t));
+    if (want.empty()) return true;
+    return std::search(have.begin(), have.end(), want.begin(), want.end()) != have.end();
 }
 
 bool hasDigit(std::u16string_view v) { return std::any_of(v.begin(), v.end(), isDigit); }
@@ -754,7 +772,7 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     // Every candidate scored on its whole texts.
     std::vector<Candidate> out;
     out.reserve(found.size());
-    std::vector<Weighted> item;
+    std::vector<Weighted> item, itemName;
     for (quint32 i : found) {
         fold(slice(m_text, m_textEnd, size_t(i) * 2), tItem.chars);
         analyse(tItem);
@@ -763,8 +781,16 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         item.clear();
         weighted(x, tItem, item);
         const size_t nameCount = item.size();
-        weighted(x, tArticle, item);
+        const std::u16string& art = tArticle.compact;
+        const std::u16string& mod = tModel.compact;
+        const bool articleEqual = !mod.empty() && art == mod;
+        const bool codeIsArticle =
+            !art.empty() && std::find(codes.begin(), codes.end(), hashOf(u'a', art)) != codes.end();
+        // The article's parts count only when the line names the article: otherwise its
+        // digits would meet the line's numbers by chance (a 40 А line, an article MVA40-…).
+        if (articleEqual || codeIsArticle) weighted(x, tArticle, item);
         const Pairing p = pair(line, item, nameCount);
+        itemName.assign(item.begin(), item.begin() + qsizetype(nameCount));
         // A number of the line that the item lacks, while the item has one the line lacks,
         // is another value of the same thing (16 А against 25 А): that weighs heavily. A
         // number the item merely lacks weighs less; one it merely adds, only by its weight.
@@ -780,9 +806,7 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         const double sim = (0.7 * coverLine + 0.3 * coverItem) * penalty;
 
         Candidate c{int(i), 0, Kind::Alike, coverLine};
-        const std::u16string& art = tArticle.compact;
-        const std::u16string& mod = tModel.compact;
-        if (!mod.empty() && art == mod) {
+        if (articleEqual) {
             c.kind = Kind::ArticleEqual;
         } else {
             bool inName = false;
@@ -792,17 +816,16 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
                      at = hay.find(mod, at + 1))
                     inName = tItem.onBound(at) && tItem.onBound(at + mod.size());
             }
-            const bool codeIsArticle = !art.empty() && std::find(codes.begin(), codes.end(),
-                                                                 hashOf(u'a', art)) != codes.end();
             if (inName) {
                 c.kind = Kind::ModelInName;
             } else if (codeIsArticle) {
                 c.kind = Kind::CodeIsArticle;
             } else if (!modelTokens.empty() &&
                        (modelTokens.size() >= 2 || modelTokens[0].text.size() >= 3) &&
-                       std::all_of(modelTokens.begin(), modelTokens.end(), [&](const Weighted& w) {
-                           return bestCredit(w, item) >= 0.85;
-                       })) {
+                       std::all_of(
+                           modelTokens.begin(), modelTokens.end(),
+                           [&](const Weighted& w) { return bestCredit(w, itemName) >= 0.85; }) &&
+                       numbersInARow(tModel, tItem)) {
                 c.kind = Kind::ModelTokensInName;
             }
         }
