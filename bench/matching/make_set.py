@@ -40,7 +40,19 @@ def size_sign():
 products = []  # each: dict(key, family, item_name, article, line_variants: list of (name, model))
 
 
+used_articles = set()
+
+
 def add(family, key, item_name, article, lines):
+    # An article names one item: a repeated one is told apart as suppliers do, by a suffix.
+    first = article
+    while article in used_articles:
+        article += rnd.choice("ABCDEFGH")
+    used_articles.add(article)
+    if article != first:
+        shout = lambda a: a.upper().replace("-", " ")
+        lines = [(n, article if m == first else shout(article) if m == shout(first) else m)
+                 for n, m in lines]
     products.append(dict(family=family, key=key, item=item_name, article=article, lines=lines))
 
 
@@ -70,8 +82,8 @@ for t in cable_types:
 
 # --- circuit breakers ---
 breaker_series = [("ВА47-29", "ИЭК", "MVA20-{p}-{a:03d}-{c}"), ("ВА47-63", "ИЭК", "MVA21-{p}-{a:03d}-{c}"),
-                  ("S201", "ABB", "2CDS251001R0{a:03d}{cn}"), ("iC60N", "Schneider Electric", "A9F7{cn}{p}{a:02d}"),
-                  ("ВА47-100", "ИЭК", "MVA40-{p}-{a:03d}-{c}"), ("BA 47-29", "EKF", "mcb4729-{p}-{a:02d}{c}-pro")]
+                  ("S200", "ABB", "2CDS25{p}001R0{a:03d}{cn}"), ("iC60N", "Schneider Electric", "A9F7{cn}{p}{a:02d}"),
+                  ("ВА47-100", "ИЭК", "MVA40-{p}-{a:03d}-{c}"), ("ВА 47-29М", "EKF", "mcb4729-{p}-{a:02d}{c}-pro")]
 for series, brand, art_fmt in breaker_series:
     combos = [(p, a, c) for p in (1, 2, 3) for a in (6, 10, 16, 20, 25, 32, 40, 63) for c in "BCD"]
     for p, a, c in rnd.sample(combos, 14):

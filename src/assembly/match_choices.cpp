@@ -28,7 +28,7 @@ MatchChoices::MatchChoices(QWidget* parent) : QWidget(parent, Qt::Tool) {
     layout->addWidget(hint);
     connect(tbl_match_choices, &QTableWidget::cellClicked, this,
             [this](int row, int) { Q_EMIT chosen(m_line, row); });
-    resize(760, 230);
+    resize(760, 270);
 }
 
 void MatchChoices::show(int line, const QString& lineText, const std::vector<Offer>& offers) {

@@ -59,6 +59,9 @@ char16_t folded(char32_t c) {
             return u'3';
         case u'×':
             return u'x';
+        case u'ø':  // the diameter sign: Ø20 is d20
+        case u'⌀':
+            return u'd';
         default:
             return char16_t(c);
     }
@@ -78,6 +81,7 @@ struct Tok {
     quint16 start;
     quint16 len;
     TokKind kind;
+    bool shortened = false;  // a word with a point after it: «бел.», «выкл.»
 };
 
 // A text in the one form: its compact characters, where its tokens lie in them, and where
@@ -245,7 +249,9 @@ void analyse(Text& t) {
             }
             t.compact.push_back(c);
         } else {
+            const bool wordEnds = state == InWord;
             endToken();
+            if (wordEnds && c == u'.') t.toks.back().shortened = true;
             endSize();
             endChunk();
         }
@@ -307,51 +313,50 @@ class KeyTable {
     void reserve(size_t n) {
         size_t cap = 1024;
         while (cap < n * 2) cap <<= 1;
-        m_keys.assign(cap, 0);
-        m_values.assign(cap, 0);
+        m_slots.assign(cap, Slot{});
         m_used = 0;
     }
     quint32 findOrAdd(quint64 key, quint32 next) {
-        if ((m_used + 1) * 2 > m_keys.size()) grow();
+        if ((m_used + 1) * 2 > m_slots.size()) grow();
         size_t i = slot(key);
-        while (m_keys[i] != 0) {
-            if (m_keys[i] == key) return m_values[i];
-            i = (i + 1) & (m_keys.size() - 1);
+        while (m_slots[i].key != 0) {
+            if (m_slots[i].key == key) return m_slots[i].value;
+            i = (i + 1) & (m_slots.size() - 1);
         }
-        m_keys[i] = key;
-        m_values[i] = next;
+        m_slots[i] = {key, next};
         ++m_used;
         return next;
     }
     std::optional<quint32> find(quint64 key) const {
-        if (m_keys.empty()) return std::nullopt;
+        if (m_slots.empty()) return std::nullopt;
         size_t i = slot(key);
-        while (m_keys[i] != 0) {
-            if (m_keys[i] == key) return m_values[i];
-            i = (i + 1) & (m_keys.size() - 1);
+        while (m_slots[i].key != 0) {
+            if (m_slots[i].key == key) return m_slots[i].value;
+            i = (i + 1) & (m_slots.size() - 1);
         }
         return std::nullopt;
     }
 
   private:
+    // Key and value side by side: a look-up touches one cache line.
+    struct Slot {
+        quint64 key = 0;
+        quint32 value = 0;
+    };
     size_t slot(quint64 key) const {
-        return (key * 0x9E3779B97F4A7C15ULL >> 20) & (m_keys.size() - 1);
+        return (key * 0x9E3779B97F4A7C15ULL >> 20) & (m_slots.size() - 1);
     }
     void grow() {
-        std::vector<quint64> keys = std::move(m_keys);
-        std::vector<quint32> values = std::move(m_values);
-        m_keys.assign(keys.size() * 2, 0);
-        m_values.assign(keys.size() * 2, 0);
-        for (size_t j = 0; j < keys.size(); ++j) {
-            if (keys[j] == 0) continue;
-            size_t i = slot(keys[j]);
-            while (m_keys[i] != 0) i = (i + 1) & (m_keys.size() - 1);
-            m_keys[i] = keys[j];
-            m_values[i] = values[j];
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(old.size() * 2, 1024), Slot{});
+        for (const Slot& s : old) {
+            if (s.key == 0) continue;
+            size_t i = slot(s.key);
+            while (m_slots[i].key != 0) i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i] = s;
         }
     }
-    std::vector<quint64> m_keys;
-    std::vector<quint32> m_values;
+    std::vector<Slot> m_slots;
     size_t m_used = 0;
 };
 
@@ -405,6 +410,9 @@ struct PriceIndex::Impl {
         const auto key = keyOf(t, tok);
         if (!key) return 1.0;
         const quint32 n = df(*key);
+        // A shortened word stands for a longer one, as telling as a word of a few items
+        // in a hundred («бел.» for «белый»).
+        if (n == 0 && tok.shortened) return std::log((items + 1.0) / (0.02 * items + 0.5));
         if (n == 0) return 0.15 * std::log((items + 1.0) / 0.5);
         const double w = std::log((items + 1.0) / (n + 0.5));
         return std::max(w, tok.kind == TokKind::Word ? 0.1 : 0.5);
@@ -494,6 +502,18 @@ Pairing pair(const std::vector<Weighted>& line, const std::vector<Weighted>& ite
     return p;
 }
 
+// Whether the numbers of a model stand in the item's name one after another, in their
+// order: «ТМЛ 70-8» is not «ТМЛ 70-10-8», nor «ТМЛ 6-8» «ТМЛ 35-8-6».
+bool numbersInARow(const Text& model, const Text& item) {
+    std::vector<std::u16string_view> want, have;
+    for (const Tok& t : model.toks)
+        if (t.kind == TokKind::Number) want.push_back(model.view(t));
+    for (const Tok& t : item.toks)
+        if (t.kind == TokKind::Number) have.push_back(item.view(t));
+    if (want.empty()) return true;
+    return std::search(have.begin(), have.end(), want.begin(), want.end()) != have.end();
+}
+
 bool hasDigit(std::u16string_view v) { return std::any_of(v.begin(), v.end(), isDigit); }
 
 }  // namespace
@@ -568,7 +588,7 @@ bool PriceIndex::build(const std::atomic<bool>* cancel,
     auto stopped = [&] { return cancel && cancel->load(std::memory_order_relaxed); };
     auto scan = [&](Part& p, bool reports) {
         const size_t count = size_t(p.to - p.from);
-        p.table.reserve(count / 4 + 1024);
+        p.table.reserve(count / 16 + 1024);
         p.itemKeys.reserve(count * 9);
         p.itemKeyEnd.reserve(count);
         p.articles.reserve(count);
@@ -752,7 +772,7 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     // Every candidate scored on its whole texts.
     std::vector<Candidate> out;
     out.reserve(found.size());
-    std::vector<Weighted> item;
+    std::vector<Weighted> item, itemName;
     for (quint32 i : found) {
         fold(slice(m_text, m_textEnd, size_t(i) * 2), tItem.chars);
         analyse(tItem);
@@ -761,8 +781,16 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         item.clear();
         weighted(x, tItem, item);
         const size_t nameCount = item.size();
-        weighted(x, tArticle, item);
+        const std::u16string& art = tArticle.compact;
+        const std::u16string& mod = tModel.compact;
+        const bool articleEqual = !mod.empty() && art == mod;
+        const bool codeIsArticle =
+            !art.empty() && std::find(codes.begin(), codes.end(), hashOf(u'a', art)) != codes.end();
+        // The article's parts count only when the line names the article: otherwise its
+        // digits would meet the line's numbers by chance (a 40 А line, an article MVA40-…).
+        if (articleEqual || codeIsArticle) weighted(x, tArticle, item);
         const Pairing p = pair(line, item, nameCount);
+        itemName.assign(item.begin(), item.begin() + qsizetype(nameCount));
         // A number of the line that the item lacks, while the item has one the line lacks,
         // is another value of the same thing (16 А against 25 А): that weighs heavily. A
         // number the item merely lacks weighs less; one it merely adds, only by its weight.
@@ -778,9 +806,7 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         const double sim = (0.7 * coverLine + 0.3 * coverItem) * penalty;
 
         Candidate c{int(i), 0, Kind::Alike, coverLine};
-        const std::u16string& art = tArticle.compact;
-        const std::u16string& mod = tModel.compact;
-        if (!mod.empty() && art == mod) {
+        if (articleEqual) {
             c.kind = Kind::ArticleEqual;
         } else {
             bool inName = false;
@@ -790,17 +816,16 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
                      at = hay.find(mod, at + 1))
                     inName = tItem.onBound(at) && tItem.onBound(at + mod.size());
             }
-            const bool codeIsArticle = !art.empty() && std::find(codes.begin(), codes.end(),
-                                                                 hashOf(u'a', art)) != codes.end();
             if (inName) {
                 c.kind = Kind::ModelInName;
             } else if (codeIsArticle) {
                 c.kind = Kind::CodeIsArticle;
             } else if (!modelTokens.empty() &&
                        (modelTokens.size() >= 2 || modelTokens[0].text.size() >= 3) &&
-                       std::all_of(modelTokens.begin(), modelTokens.end(), [&](const Weighted& w) {
-                           return bestCredit(w, item) >= 0.85;
-                       })) {
+                       std::all_of(
+                           modelTokens.begin(), modelTokens.end(),
+                           [&](const Weighted& w) { return bestCredit(w, itemName) >= 0.85; }) &&
+                       numbersInARow(tModel, tItem)) {
                 c.kind = Kind::ModelTokensInName;
             }
         }

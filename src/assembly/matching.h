@@ -38,8 +38,9 @@
 // Speed. The index holds the items' texts in one buffer, an inverted index of token keys
 // (a word by its first four letters, so «выкл.» meets «выключатель», a number or a size
 // whole) and the items' compact articles sorted for look-up: about 60 bytes an item
-// beyond its text. Building it for a million items takes about a second; each line then
-// looks at a bounded number of postings, so a thousand lines take a fraction of a second.
+// beyond its text. Building it for a million items takes about two seconds of processor
+// time, read in parts side by side on up to four threads; each line then looks at a
+// bounded number of postings, so a thousand lines take well under a second.
 namespace matching {
 
 // The one form both sides are compared in, tokens separated by single blanks: for

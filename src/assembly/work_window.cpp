@@ -731,6 +731,8 @@ QLayout* Tf_work::buildMatchPanel() {
     pb_match->setTextVisible(true);
     l_match = namedLabel("l_match", QString());
     l_match->setWordWrap(true);
+    // The column keeps its width whatever the status says.
+    l_match->setFixedWidth(btn_match_selected->sizeHint().width());
     f_match_choices = new MatchChoices(this);
     f_match_choices->hide();
     connect(btn_match, &QPushButton::clicked, this, &Tf_work::btn_matchClick);
@@ -873,6 +875,8 @@ void Tf_work::applyMatch() {
     const std::unique_ptr<MatchRun> run = std::move(m_match->run);
     m_match->timer.stop();
     if (run->cancelled()) return endMatch("Подбор прерван.");
+    // A run that changes no line leaves the last one to be taken back.
+    std::map<int, kit::Row> previous = std::move(m_match->undo);
     m_match->undo.clear();
     const int keep = SQL_compo.currentRow();
     const int name = SQL_compo.columnIndex(u"Fdescr");
@@ -926,6 +930,7 @@ void Tf_work::applyMatch() {
             }
         }
     }
+    if (m_match->undo.empty()) m_match->undo = std::move(previous);
     if (keep >= 0 && keep < SQL_compo.rowCount()) SQL_compo.setCurrentRow(keep);
     endMatch(QString("Подобрано: %1 из %2. Выбрать из вариантов: %3. Не найдено: %4.")
                  .arg(filled)

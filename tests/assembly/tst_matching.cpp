@@ -25,6 +25,7 @@ PriceIndex cablesAndBreakers() {
         {"Коробка распаячная 100х100х50 IP55", "KM41242"},                           // 11
         {"Коробка распаячная 80х80х50 IP54", "KM41236"},                             // 12
         {"Труба гофрированная ПВХ d20 с зондом (100м)", "CTG20-20-K41-100"},         // 13
+        {"Наконечник медный луженый ТМЛ 70-10-8", "UNL70-10"},                       // 14
     };
     PriceIndex index;
     for (const auto& item : items) index.add(QByteArray(item[0]), QByteArray(item[1]));
@@ -65,6 +66,8 @@ class MatchingTest : public QObject {
                                    << "ВА 47 29";
         QTest::newRow("brackets and quotes") << "«Этюд» (белый)"
                                              << "Этюд белый";
+        QTest::newRow("diameter sign") << "Ø20"
+                                       << "d20";
     }
     void sameThingWrittenDifferently() {
         QFETCH(QString, a);
@@ -155,6 +158,12 @@ class MatchingTest : public QObject {
                                         << "ВВГнг(А)-LS 3х4" << 3 << 3;
         QTest::newRow("nothing like it") << "Насос циркуляционный"
                                          << "UPS 25-40" << -1 << -1;
+        QTest::newRow("shortened colour") << "Розетка двухместная с заземл. бел."
+                                          << "Этюд" << 8 << 8;
+        QTest::newRow("shortened colour against another") << "Розетка двухместная с заземл. беж."
+                                                          << "Этюд" << -1 << 8;
+        QTest::newRow("numbers of a model in another order") << "Наконечник кабельный"
+                                                             << "ТМЛ 70-8" << -1 << 14;
     }
     void fillsOnlyTheObvious() {
         QFETCH(QString, name);

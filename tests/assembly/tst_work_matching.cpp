@@ -136,6 +136,13 @@ class WorkMatchingTest : public QObject {
         QCOMPARE(kitLine(w, 1), first);
         QCOMPARE(kitCell(w, 3, kit::kPriceName), QString());
 
+        // Matched again, line 1 alone changes nothing: the last run that did stays undoable.
+        w->StringGrid1->clearSelection();
+        w->StringGrid1->setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 2), true);
+        b.runMatch(w->btn_match_selected);
+        QCOMPARE(kitLine(w, 1), first);
+        QVERIFY(w->btn_match_undo->isEnabled());
+
         QTest::mouseClick(w->btn_match_undo, Qt::LeftButton);
         QCOMPARE(kitLine(w, 2), mine);
     }
