@@ -15,7 +15,13 @@
 
 Program::Program() = default;
 
-Program::~Program() = default;
+// Windows are hidden while whole: hiding one reports geometry changes to its own
+// handlers, which must not run in a window already half destroyed.
+Program::~Program() {
+    for (QWidget* window : std::initializer_list<QWidget*>{f_options, f_otchet, f_work, f_project,
+                                                           f_myimport, aForm1})
+        if (window) window->hide();
+}
 
 void Program::create() {
     installQtRussian();

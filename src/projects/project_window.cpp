@@ -174,10 +174,11 @@ QWidget* Tf_project::buildSource() {
 
     // The strip labels the view's columns: it starts where the view's first column does.
     auto* stripIndent = new QWidget;
+    // The grids, not this: the header also reports while the window is being destroyed.
     connect(DBGrid3->verticalHeader(), &QHeaderView::geometriesChanged, stripIndent,
-            [this, stripIndent] {
-                stripIndent->setFixedWidth(DBGrid3->verticalHeader()->width() +
-                                           DBGrid3->frameWidth() - StringGrid3->frameWidth());
+            [grid = DBGrid3, numbers = StringGrid3, stripIndent] {
+                stripIndent->setFixedWidth(grid->verticalHeader()->width() + grid->frameWidth() -
+                                           numbers->frameWidth());
             });
     stripIndent->setFixedWidth(DBGrid3->frameWidth());
     auto* strip = new QHBoxLayout;

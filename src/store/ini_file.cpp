@@ -42,7 +42,11 @@ bool sameName(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsens
 
 }  // namespace
 
-IniFile::IniFile(QString path) : m_path(std::move(path)) {
+IniFile::IniFile(QString path) : m_path(std::move(path)) { load(); }
+
+void IniFile::load() {
+    m_text.clear();
+    m_readFailure.reset();
     QFile file(m_path);
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -69,6 +73,7 @@ QString IniFile::read(const QString& section, const QString& key, const QString&
 }
 
 void IniFile::write(const QString& section, const QString& key, const QString& value) {
+    load();  // what another program wrote since is kept too
     if (m_readFailure)
         throw AppError(QStringLiteral("Файл настроек «%1» не удалось прочитать (%2), поэтому "
                                       "настройки в него не записаны: иначе пропало бы всё, "
