@@ -367,6 +367,14 @@ class PriceListRefreshTest : public QObject {
         QTest::newRow("empty range")
             << kMapping << 3 << 2 << true
             << "Диапазон строк пуст: конечная строка (2) меньше начальной (3). Обновлять нечем.";
+        QTest::newRow("no record in the range")
+            << kMapping << 0 << 0 << true
+            << "В строках 0–0 файла нет ни одной записи с наименованием. Обновлять нечем: "
+               "проверьте диапазон строк.";
+        QTest::newRow("range past the end")
+            << kMapping << 5 << 9 << true
+            << "В строках 5–9 файла нет ни одной записи с наименованием. Обновлять нечем: "
+               "проверьте диапазон строк.";
         QTest::newRow("no file") << kMapping << 1 << 2 << false
                                  << "Не выбран файл источника (DBF).";
         QTest::newRow("wrong column, as the load says")
