@@ -11,7 +11,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -19,7 +18,6 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -36,9 +34,12 @@
 #include "store/filter_choice.h"
 #include "store/type_ahead.h"
 #include "ui/action.h"
+#include "ui/bounded_text.h"
 #include "ui/busy_cursor.h"
 #include "ui/check_group.h"
+#include "ui/column_fit.h"
 #include "ui/db_grid.h"
+#include "ui/load_progress.h"
 #include "ui/named_widgets.h"
 #include "ui/prompts.h"
 
@@ -102,7 +103,7 @@ const QString kDbfFilter = QStringLiteral("DB-файл (*.dbf);;Все (*)");
 }  // namespace
 
 Tf_myimport::Tf_myimport(Database& db, QWidget* parent)
-    : QWidget(parent, Qt::Tool),
+    : QWidget(parent, Qt::Window),
       db(db),
       SQL_firms(db, "SQL_firms", "select * from tfirms", this),
       SQL_groups(db, "SQL_groups", "select * from tgroups", this),
@@ -188,13 +189,14 @@ QWidget* Tf_myimport::buildSource() {
     Dbf1 = new dbf::TableModel(this);
     DBGrid3 = new QTableView;
     DBGrid3->setObjectName("DBGrid3");
-    DBGrid3->setModel(Dbf1);
+    auto* shown = new BoundedText(DBGrid3);
+    shown->setSourceModel(Dbf1);
+    DBGrid3->setModel(shown);
     DBGrid3->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid3->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid3->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     DBGrid3->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    DBGrid3->horizontalHeader()->setResizeContentsPrecision(200);
 
     auto* box = new QGroupBox("Источник данных");
     box->setObjectName("GroupBox2");
@@ -355,20 +357,6 @@ void Tf_myimport::connectHandlers() {
     connect(DBGrid2, &DbGrid::cellClick, this, &Tf_myimport::DBGrid2CellClick);
     connect(DBGrid4, &DbGrid::cellClick, this, &Tf_myimport::DBGrid4CellClick);
 
-    // The menu entry opens the lists without fitting; the names should be readable then too.
-    // The supplier and group names also take the rest of their narrow grids; that waits
-    // for the event loop, after the fitting the re-reading does once the list is open.
-    connect(&SQL_compo, &SqlList::changed, DBGrid1, &DbGrid::fitColumns);
-    for (DbGrid* grid : {DBGrid2, DBGrid4}) {
-        connect(&grid->list(), &SqlList::changed, grid, [grid] {
-            QTimer::singleShot(0, grid, [grid] {
-                grid->fitColumns();
-                const int rest = grid->viewport()->width() - grid->columnWidth(0);
-                if (grid->columnWidth(1) < rest) grid->setColumnWidth(1, rest);
-            });
-        });
-    }
-
     // The numbers strip follows the view's first six columns.
     connect(DBGrid3->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int width) {
@@ -503,10 +491,7 @@ void Tf_myimport::openSource(const QString& path) {
 }
 
 void Tf_myimport::fitSourceColumns() {
-    DBGrid3->resizeColumnsToContents();
-    for (int column = 0; column < Dbf1->columnCount(); ++column)
-        if (DBGrid3->columnWidth(column) > kMaxSourceColumnWidth)
-            DBGrid3->setColumnWidth(column, kMaxSourceColumnWidth);
+    column_fit::fitToContents(DBGrid3, kMaxSourceColumnWidth);
     StringGrid2->verticalHeader()->setFixedWidth(DBGrid3->verticalHeader()->sizeHint().width());
     for (int column = 0; column < StringGrid2->columnCount(); ++column)
         StringGrid2->setColumnWidth(column,
@@ -519,7 +504,7 @@ void Tf_myimport::fitSourceColumns() {
 void Tf_myimport::showSourceRecord(int record) {
     const int count = Dbf1->rowCount();
     if (count == 0) return;
-    const QModelIndex index = Dbf1->index(std::clamp(record, 1, count) - 1, 0);
+    const QModelIndex index = DBGrid3->model()->index(std::clamp(record, 1, count) - 1, 0);
     DBGrid3->setCurrentIndex(index);
     DBGrid3->scrollTo(index);
 }
@@ -567,17 +552,11 @@ void Tf_myimport::btn_add_compoClick() {
         const int first = SpinEdit1->value();
         const int last = SpinEdit2->value();
         const pricelist::MappingCells cells = mappingCells();
-        QProgressDialog progress("Загрузка записей из DBF…", "Прервать", 0, 1, this);
-        progress.setObjectName("progress_load");
-        progress.setWindowModality(Qt::ApplicationModal);
-        progress.setMinimumDuration(700);
+        LoadProgress progress(this, db, "Загрузка записей из DBF…", "progress_load");
         const BusyCursor busy;
-        pricelist::importPriceList(db, Dbf1->table(), cells, first, last, currencyCode(),
-                                   [&progress](int done, int total) {
-                                       progress.setMaximum(total);
-                                       progress.setValue(done);
-                                       return !progress.wasCanceled();
-                                   });
+        pricelist::importPriceList(
+            db, Dbf1->table(), cells, first, last, currencyCode(),
+            [&progress](int done, int total) { return progress.step(done, total); });
         db.dataOpen1();
         if (last >= first) showSourceRecord(last);
     });
