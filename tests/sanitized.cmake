@@ -17,7 +17,8 @@ endif()
 # The window tests: start-up and placement, the four working windows, the whole
 # road of a piece of work. -O1 keeps the stacks readable and the build shorter.
 set(zelmo_sanitized_tests
-    tst_startup tst_window_placement tst_price_list_window tst_project_window
+    tst_startup tst_window_placement tst_price_list_window tst_price_refresh_window
+    tst_project_window
     tst_work_window tst_report_windows tst_workflow)
 set(zelmo_sanitize_flags -O1 -fsanitize=address,undefined -fno-omit-frame-pointer
     -fno-sanitize-recover=all)

@@ -341,6 +341,12 @@ RefreshPlan planRefresh(Database& db, const dbf::Table* table, const MappingCell
                QStringLiteral("Группы с ID %1 нет в списке групп. Щелкните группу в списке групп.")
                    .arg(mapping.group));
     const Records records = readSource(*table, mapping, first, last, progress);
+    // Matching nothing would list every item as missing.
+    if (records.size() == 0)
+        throw AppError(QStringLiteral("В строках %1–%2 файла нет ни одной записи с "
+                                      "наименованием. Обновлять нечем: проверьте диапазон строк.")
+                           .arg(first)
+                           .arg(last));
     const Items items(db, plan.firm, plan.group);
     match(plan, items, records);
     return plan;

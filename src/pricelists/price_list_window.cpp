@@ -564,23 +564,19 @@ void Tf_myimport::btn_add_compoClick() {
 
 void Tf_myimport::btn_refresh_compoClick() {
     runAction(this, [this] {
-        QProgressDialog progress("Чтение записей и сравнение с прайсом…", "Прервать", 0, 1, this);
-        progress.setObjectName("progress_refresh");
-        progress.setWindowModality(Qt::ApplicationModal);
-        progress.setMinimumDuration(700);
-        std::optional<BusyCursor> busy(std::in_place);
-        pricelist::RefreshPlan plan = pricelist::planRefresh(
-            db, Dbf1->table(), mappingCells(), SpinEdit1->value(), SpinEdit2->value(),
-            currencyCode(), [&progress](int done, int total) {
-                progress.setMaximum(total);
-                progress.setValue(done);
-                return !progress.wasCanceled();
-            });
-        busy.reset();
-        progress.reset();
+        std::optional<pricelist::RefreshPlan> plan;
+        {
+            LoadProgress progress(this, db, "Чтение записей и сравнение с прайсом…",
+                                  "progress_refresh");
+            const BusyCursor busy;
+            plan = pricelist::planRefresh(
+                db, Dbf1->table(), mappingCells(), SpinEdit1->value(), SpinEdit2->value(),
+                currencyCode(),
+                [&progress](int done, int total) { return progress.step(done, total); });
+        }
         // Shown without blocking, application-modal: nothing can change the items until
         // the user applies or cancels.
-        auto* summary = new Tf_refresh_summary(std::move(plan), this);
+        auto* summary = new Tf_refresh_summary(std::move(*plan), this);
         summary->setAttribute(Qt::WA_DeleteOnClose);
         summary->setWindowModality(Qt::ApplicationModal);
         connect(summary, &Tf_refresh_summary::applyRequested, this,
@@ -591,20 +587,15 @@ void Tf_myimport::btn_refresh_compoClick() {
 
 void Tf_myimport::refreshApply(Tf_refresh_summary* summary) {
     runAction(summary, [this, summary] {
-        QProgressDialog progress("Запись изменений в прайс…", "Прервать", 0, 1, summary);
-        progress.setObjectName("progress_refresh_apply");
-        progress.setWindowModality(Qt::ApplicationModal);
-        progress.setMinimumDuration(700);
-        std::optional<BusyCursor> busy(std::in_place);
-        const pricelist::RefreshResult result =
-            pricelist::applyRefresh(db, summary->plan(), summary->removeMissing(),
-                                    QDateTime::currentDateTime(), [&progress](int done, int total) {
-                                        progress.setMaximum(total);
-                                        progress.setValue(done);
-                                        return !progress.wasCanceled();
-                                    });
-        busy.reset();
-        progress.reset();
+        pricelist::RefreshResult result;
+        {
+            LoadProgress progress(summary, db, "Запись изменений в прайс…",
+                                  "progress_refresh_apply");
+            const BusyCursor busy;
+            result = pricelist::applyRefresh(
+                db, summary->plan(), summary->removeMissing(), QDateTime::currentDateTime(),
+                [&progress](int done, int total) { return progress.step(done, total); });
+        }
         summary->accept();
         db.dataOpen1();
         prompts().message(this, "Обновление прайса",

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -96,7 +97,7 @@ Tf_refresh_summary::Tf_refresh_summary(RefreshPlan plan, QWidget* parent)
     : QDialog(parent), m_plan(std::move(plan)) {
     setObjectName("f_refresh_summary");
     setWindowTitle("Обновление прайса");
-    resize(980, 640);
+    resize(1100, 660);
     const RefreshPlan& p = m_plan;
 
     auto* heading = new QLabel(QStringLiteral("Поставщик «%1», группа «%2»; валюта нового "
@@ -263,8 +264,11 @@ QTableView* Tf_refresh_summary::addTable(const QString& name, const QString& tit
     view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     view->setSortingEnabled(true);
     view->horizontalHeader()->setSortIndicatorShown(true);
-    view->setColumnWidth(0, 380);
-    for (int column = 1; column < model->columnCount(); ++column) view->setColumnWidth(column, 110);
+    // Fitted to the first rows, within bounds, so that every column shows at once.
+    view->horizontalHeader()->setResizeContentsPrecision(200);
+    view->resizeColumnsToContents();
+    for (int column = 0; column < model->columnCount(); ++column)
+        view->setColumnWidth(column, std::clamp(view->columnWidth(column), 70, 420));
     view->horizontalHeader()->setStretchLastSection(true);
     PageControl1->addTab(view, title);
     return view;

@@ -26,7 +26,7 @@ QStringList schemaStatements() {
         "fdescr_f varchar(180), fproject varchar(120), fobject varchar(120), "
         "farticul varchar(17), fmodel varchar(120), fvaluta varchar(3))",
         // The price history (see pricelists/price_history.h); added to files made before it.
-        "create table if not exists tprice_history (_id integer primary key, "
+        "create table if not exists tprice_history (_id integer primary key autoincrement, "
         "fcomponent integer, fdate varchar(19), fcena_old varchar(50), fvaluta_old varchar(3), "
         "fcena varchar(50), fvaluta varchar(3))",
         "create index if not exists tprice_history_fcomponent on tprice_history (fcomponent)",

@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -367,6 +369,14 @@ class PriceListRefreshTest : public QObject {
         QTest::newRow("empty range")
             << kMapping << 3 << 2 << true
             << "Диапазон строк пуст: конечная строка (2) меньше начальной (3). Обновлять нечем.";
+        QTest::newRow("no record in the range")
+            << kMapping << 0 << 0 << true
+            << "В строках 0–0 файла нет ни одной записи с наименованием. Обновлять нечем: "
+               "проверьте диапазон строк.";
+        QTest::newRow("range past the end")
+            << kMapping << 5 << 9 << true
+            << "В строках 5–9 файла нет ни одной записи с наименованием. Обновлять нечем: "
+               "проверьте диапазон строк.";
         QTest::newRow("no file") << kMapping << 1 << 2 << false
                                  << "Не выбран файл источника (DBF).";
         QTest::newRow("wrong column, as the load says")
@@ -405,6 +415,38 @@ class PriceListRefreshTest : public QObject {
         QCOMPARE(counts(p), QString("0/1/0/1/0"));
         QCOMPARE(p.changed[0].record, 2);
         QCOMPARE(p.missing[0].name, QString("Кабель ВВГ"));
+    }
+
+    void fileFromBeforeTheHistoryGetsIt() {
+        // A file made before the price history: the seven tables only, with an item.
+        {
+            QSqlDatabase old = QSqlDatabase::addDatabase("QSQLITE", "old");
+            old.setDatabaseName(dir.filePath("zelmo.db"));
+            QVERIFY(old.open());
+            QSqlQuery q(old);
+            QVERIFY(
+                q.exec("create table tfirms (_id integer primary key, fdescr varchar(180), "
+                       "fnumcols varchar(20))"));
+            QVERIFY(q.exec("create table tgroups (_id integer primary key, fdescr varchar(180))"));
+            QVERIFY(
+                q.exec("create table tcomponents (_id integer primary key, Fdescr "
+                       "varchar(180), farticul varchar(17), ffirm integer, fcena varchar(50), "
+                       "fgroup integer, fvaluta varchar(3))"));
+            QVERIFY(q.exec("insert into tfirms (fdescr) values ('Альфа')"));
+            QVERIFY(q.exec("insert into tgroups (fdescr) values ('Кабели')"));
+            QVERIFY(
+                q.exec("insert into tcomponents (fdescr, farticul, fcena, fvaluta, ffirm, "
+                       "fgroup) values ('Кабель ВВГ', 'AB-1', '10', 'RUB', 1, 1)"));
+            old.close();
+        }
+        QSqlDatabase::removeDatabase("old");
+        applyRefresh(*db, plan({"Кабель ВВГ|AB-1|12"}), false, kNow);
+        QCOMPARE(rows(*db, kHistory), QStringList{"1|10|RUB|12|RUB"});
+        // The tables it had are as they were.
+        QCOMPARE(rows(*db, "select sql from sqlite_master where name='tcomponents'"),
+                 QStringList{"CREATE TABLE tcomponents (_id integer primary key, Fdescr "
+                             "varchar(180), farticul varchar(17), ffirm integer, fcena "
+                             "varchar(50), fgroup integer, fvaluta varchar(3))"});
     }
 
     void historyNewestFirst() {
