@@ -174,11 +174,11 @@ QWidget* Tf_project::buildSource() {
 
     // The strip labels the view's columns: it starts where the view's first column does.
     auto* stripIndent = new QWidget;
-    // The grids, not this: the header also reports while the window is being destroyed.
+    // The grid, not this: the header also reports while the window is being destroyed.
     connect(DBGrid3->verticalHeader(), &QHeaderView::geometriesChanged, stripIndent,
-            [grid = DBGrid3, numbers = StringGrid3, stripIndent] {
+            [grid = DBGrid3, stripFrame = StringGrid3->frameWidth(), stripIndent] {
                 stripIndent->setFixedWidth(grid->verticalHeader()->width() + grid->frameWidth() -
-                                           numbers->frameWidth());
+                                           stripFrame);
             });
     stripIndent->setFixedWidth(DBGrid3->frameWidth());
     auto* strip = new QHBoxLayout;
