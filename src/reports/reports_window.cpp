@@ -163,6 +163,9 @@ void Tf_otchet::btn_calcClick() {
         progress.setMinimumDuration(500);
         exportToCalc(sheetName(data), ops,
                      [&](qsizetype done, qsizetype) { progress.setValue(int(done)); });
+        // This window stays above others of the program's; it steps back so that the new
+        // sheet, now in front, is not hidden behind it.
+        lower();
     });
 }
 

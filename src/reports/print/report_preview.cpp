@@ -97,7 +97,7 @@ ReportPreview::ReportPreview(RenderedReport report, QWidget* parent)
     : QWidget(parent, Qt::Window), report_(std::move(report)), choosePrinter_(qtPrintDialog) {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(QStringLiteral("%1 — предварительный просмотр").arg(report_.title));
-    fitToScreen(this, QSize(900, 1000));
+    fitToScreen(this, QSize(1000, 1000));
 
     toolbar_ = new QWidget(this);
     auto* bar = new QHBoxLayout(toolbar_);
@@ -147,6 +147,8 @@ ReportPreview::ReportPreview(RenderedReport report, QWidget* parent)
     btn_find_next->setShortcut(QKeySequence::FindNext);
     label_found_ = new QLabel(toolbar_);
     label_found_->setObjectName(QStringLiteral("label_found"));
+    // Room for "Не найдено" and "10 из 120" from the start, so the bar does not grow.
+    label_found_->setMinimumWidth(label_found_->fontMetrics().horizontalAdvance("Не найдено") + 8);
     bar->addWidget(label_found_);
     auto* findShortcut = new QAction(this);
     findShortcut->setShortcut(QKeySequence::Find);
