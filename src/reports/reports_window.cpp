@@ -21,6 +21,7 @@
 #include "reports/text_report.h"
 #include "store/app_error.h"
 #include "store/database.h"
+#include "store/kept_rates.h"
 #include "ui/action.h"
 #include "ui/busy_cursor.h"
 #include "ui/db_grid.h"
@@ -37,10 +38,13 @@ report::VariableSource variablesOf(const std::shared_ptr<const PrintedData>& dat
     };
 }
 
+// The names the program answers, offered in the designer's list of fields.
+QStringList programVariables() { return printedReportVariableNames() << kRatesInForceVariable; }
+
 }  // namespace
 
 Tf_otchet::Tf_otchet(Database& db, QWidget* parent)
-    : QWidget(parent, Qt::Tool),
+    : QWidget(parent, Qt::Window),
       db(db),
       SQL_projects(db, "SQL_projects", "select * from tprojects", this),
       SQL_objects(db, "SQL_objects", "select * from tobjects", this),
@@ -134,7 +138,10 @@ void Tf_otchet::btn_add_compo4Click() {
         if (!project) return;
         Memo1->clear();
         const BusyCursor busy;
-        Memo1->setPlainText(textReport(gatherProject(*project, SQL_objects, SQL_my_complects)));
+        const QString report = textReport(gatherProject(*project, SQL_objects, SQL_my_complects));
+        // The rates the kit window prices with head the report, so its figures can be traced.
+        const QString rates = ratesInForceLine();
+        Memo1->setPlainText(rates.isEmpty() ? report : rates + '\n' + report);
     });
 }
 
@@ -171,6 +178,7 @@ void Tf_otchet::btn_calcClick() {
 
 std::optional<QString> Tf_otchet::frReport1GetValue(const PrintedData& data, const QString& ParName,
                                                     int row) {
+    if (ParName == kRatesInForceVariable) return ratesInForceLine();
     return printedReportVariable(*data.lines, data.objects, data.projectCost, ParName, row);
 }
 
@@ -220,7 +228,7 @@ void Tf_otchet::btn_ed_printClick() {
         if (!layout) return;
         auto* designer = new report::ReportDesigner(
             *layout, templatePath(),
-            {kPrintTitle, data->lines, variablesOf(data), printedReportVariableNames()}, this);
+            {kPrintTitle, data->lines, variablesOf(data), programVariables()}, this);
         designer->setAttribute(Qt::WA_DeleteOnClose);
         if (modified) designer->markModified();
         m_designer = designer;

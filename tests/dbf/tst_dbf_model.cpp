@@ -13,7 +13,7 @@ class TstDbfModel : public QObject {
   private Q_SLOTS:
     void showsTheTable();
     void replacingTheTableResetsTheView();
-    void damagedMemoShowsEmptyWithTheReason();
+    void damagedMemoIsMarkedWithTheReason();
 };
 
 void TstDbfModel::showsTheTable() {
@@ -50,11 +50,12 @@ void TstDbfModel::replacingTheTableResetsTheView() {
     QVERIFY(!model.headerData(0, Qt::Horizontal).isValid());
 }
 
-void TstDbfModel::damagedMemoShowsEmptyWithTheReason() {
+void TstDbfModel::damagedMemoIsMarkedWithTheReason() {
     dbf::TableModel model;
     model.setTable(dbf::Table::open(fixture("bad_memo_pointer.dbf")));
     const QModelIndex cell = model.index(1, 1);
-    QCOMPARE(model.data(cell).toString(), QString());
+    QCOMPARE(model.data(cell).toString(), QStringLiteral("⚠ не читается"));
+    QCOMPARE(model.data(model.index(1, 0)).toString(), QStringLiteral("far     "));
     QVERIFY(model.data(cell, Qt::ToolTipRole).toString().contains("bad_memo_pointer.dbt"));
     QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("ok"));
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "dbf/dbf_table.h"
@@ -45,7 +46,9 @@ int usage() {
     return 2;
 }
 
-void printTable(const dbf::Table& table) {
+// Prints every record; a cell that cannot be read (a damaged memo block) is marked and
+// reported on stderr, and the rest of the table still follows. Returns the cells marked.
+int printTable(const dbf::Table& table) {
     std::string line = "№";
     for (const dbf::Field& field : table.fields()) {
         line += '\t';
@@ -54,15 +57,25 @@ void printTable(const dbf::Table& table) {
     line += '\n';
     print(line, stdout);
     const auto columns = int(table.fields().size());
+    int unreadable = 0;
     for (int record = 1; record <= table.recordCount(); ++record) {
         line = std::to_string(record);
         for (int column = 0; column < columns; ++column) {
             line += '\t';
-            escapeInto(line, table.text(record, column));
+            try {
+                escapeInto(line, table.text(record, column));
+            } catch (const dbf::Error& e) {
+                ++unreadable;
+                escapeInto(line, dbf::unreadableMark());
+                print("zelmo-dbf: запись " + std::to_string(record) + ", столбец " +
+                          std::to_string(column + 1) + ": " + e.what() + "\n",
+                      stderr);
+            }
         }
         line += '\n';
         print(line, stdout);
     }
+    return unreadable;
 }
 
 }  // namespace
@@ -86,15 +99,18 @@ int main(int argc, char** argv) {
     if (file.isEmpty()) return usage();
     try {
         const dbf::Table table = dbf::Table::open(file, encoding);
-        printTable(table);
+        const int unreadable = printTable(table);
         const QString source = table.encodingDetected() ? QStringLiteral("определена по тексту")
                                                         : QStringLiteral("указана");
         print("zelmo-dbf: кодировка " + table.encoding().toStdString() + " (" +
                   source.toStdString() + "), записей: " + std::to_string(table.recordCount()) +
-                  "\n",
+                  (unreadable ? ", не прочитано ячеек: " + std::to_string(unreadable) : "") + "\n",
               stderr);
     } catch (const dbf::Error& e) {
         print(std::string("zelmo-dbf: ") + e.what() + "\n", stderr);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        print("zelmo-dbf: не хватило памяти для этой таблицы\n", stderr);
         return 1;
     }
     return 0;

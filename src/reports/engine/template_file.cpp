@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "store/app_error.h"
+#include "store/file_error.h"
 
 namespace report {
 
@@ -312,7 +313,7 @@ std::optional<ReportTemplate> loadTemplate(const QString& path) {
     const QString shown = QFileInfo(path).absoluteFilePath();
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Не удалось прочитать шаблон отчёта «%1»: %2.")
-                           .arg(shown, file.errorString()));
+                           .arg(shown, fileErrorText(file, FileAccess::Read)));
     return parseTemplate(file.readAll(), shown);
 }
 
@@ -357,7 +358,7 @@ void saveTemplate(const ReportTemplate& layout, const QString& path) {
     const QByteArray xml = templateToXml(layout);
     if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size() || !file.commit())
         throw AppError(QStringLiteral("Не удалось сохранить шаблон отчёта «%1»: %2.")
-                           .arg(shown, file.errorString()));
+                           .arg(shown, fileErrorText(file, FileAccess::Write)));
 }
 
 }  // namespace report
