@@ -62,5 +62,4 @@ add_dependencies(zelmo_reports zelmo_uno_headers)
 target_link_libraries(zelmo_reports PUBLIC zelmo_uno)
 target_compile_definitions(zelmo_reports PUBLIC ZELMO_HAVE_UNO)
 # The export checks, before it starts an office, that this one can show a window.
-set_source_files_properties(${zelmo_calc_dir}/calc_export_uno.cpp PROPERTIES
-  COMPILE_DEFINITIONS ZELMO_LO_PROGRAM="${ZELMO_LO_PROGRAM}")
+target_compile_definitions(zelmo_reports PRIVATE ZELMO_LO_PROGRAM="${ZELMO_LO_PROGRAM}")
