@@ -17,3 +17,9 @@ add_custom_target(report_template ALL
           -P ${CMAKE_CURRENT_LIST_FILE}
   VERBATIM)
 add_dependencies(zelmo report_template)
+
+# Built in as well, for when the file beside the executable is missing or damaged.
+qt_add_resources(zelmo_reports zelmo_default_report_template
+  PREFIX "/reports"
+  BASE ${CMAKE_SOURCE_DIR}/src/reports/engine
+  FILES ${ZELMO_DEFAULT_REPORT_TEMPLATE})

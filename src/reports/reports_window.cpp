@@ -19,12 +19,14 @@
 #include "reports/print/report_designer.h"
 #include "reports/print/report_preview.h"
 #include "reports/text_report.h"
+#include "store/app_error.h"
 #include "store/database.h"
 #include "store/kept_rates.h"
 #include "ui/action.h"
 #include "ui/busy_cursor.h"
 #include "ui/db_grid.h"
 #include "ui/named_widgets.h"
+#include "ui/prompts.h"
 
 namespace {
 
@@ -168,6 +170,9 @@ void Tf_otchet::btn_calcClick() {
         progress.setMinimumDuration(500);
         exportToCalc(sheetName(data), ops,
                      [&](qsizetype done, qsizetype) { progress.setValue(int(done)); });
+        // This window stays above others of the program's; it steps back so that the new
+        // sheet, now in front, is not hidden behind it.
+        lower();
     });
 }
 
@@ -177,13 +182,23 @@ std::optional<QString> Tf_otchet::frReport1GetValue(const PrintedData& data, con
     return printedReportVariable(*data.lines, data.objects, data.projectCost, ParName, row);
 }
 
-// The designer's open command loads nothing: the report is always form1.lrf beside
-// the program, which the buttons load afresh.
-void Tf_otchet::frDesigner1LoadReport() {}
-
-report::ReportTemplate Tf_otchet::loadPrintTemplate() const {
-    // A missing template is an empty report, not an error.
-    return report::loadTemplate(templatePath()).value_or(report::ReportTemplate{});
+report::ReportTemplate Tf_otchet::loadPrintTemplate() {
+    if (auto layout = report::loadTemplate(templatePath())) return *layout;
+    const QString path = QFileInfo(templatePath()).absoluteFilePath();
+    if (!prompts().question(this, QStringLiteral("Шаблон отчёта"),
+                            QStringLiteral("Шаблон отчёта «%1» не найден, без него отчёт пуст. "
+                                           "Записать в этот файл шаблон, который поставляется "
+                                           "с программой, и построить отчёт по нему?")
+                                .arg(path)))
+        return {};
+    report::ReportTemplate layout = report::defaultTemplate();
+    try {
+        report::saveTemplate(layout, templatePath());
+    } catch (const AppError& e) {
+        prompts().error(this, e.message() + QStringLiteral(" Отчёт строится по шаблону, который "
+                                                           "поставляется с программой."));
+    }
+    return layout;
 }
 
 void Tf_otchet::btn_printClick() {
@@ -208,11 +223,14 @@ void Tf_otchet::btn_ed_printClick() {
         if (!project) return;
         const auto data = std::make_shared<const PrintedData>(
             gatherPrinted(*project, SQL_objects1, SQL_my_complects1));
+        bool modified = false;
+        const auto layout = report::ReportDesigner::readForEditing(this, templatePath(), modified);
+        if (!layout) return;
         auto* designer = new report::ReportDesigner(
-            loadPrintTemplate(), templatePath(),
+            *layout, templatePath(),
             {kPrintTitle, data->lines, variablesOf(data), programVariables()}, this);
         designer->setAttribute(Qt::WA_DeleteOnClose);
-        designer->setLoadCallback([this] { frDesigner1LoadReport(); });
+        if (modified) designer->markModified();
         m_designer = designer;
         designer->show();
     });

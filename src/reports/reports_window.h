@@ -58,7 +58,6 @@ class Tf_otchet : public QWidget {
     // The report's variable callback, over the data one press of a button prepared.
     static std::optional<QString> frReport1GetValue(const PrintedData& data, const QString& ParName,
                                                     int row);
-    void frDesigner1LoadReport();
 
     // The template "form1.lrf" beside the executable (and the database file).
     QString templatePath() const;
@@ -71,7 +70,9 @@ class Tf_otchet : public QWidget {
     // what to do then).
     std::optional<ReportSubject> subject();
     void showClosedNotice();
-    report::ReportTemplate loadPrintTemplate() const;
+    // The template form1.lrf; when it is missing, the user may have the one that ships
+    // with the program written there (or gets an empty report).
+    report::ReportTemplate loadPrintTemplate();
 
     QPointer<report::ReportPreview> m_preview;
     QPointer<report::ReportDesigner> m_designer;

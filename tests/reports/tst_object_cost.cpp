@@ -57,6 +57,48 @@ class ObjectCostTest : public QObject {
         // A report over no kit lines stands at no row.
         QCOMPARE(objectCostVariable(lines, objects, "sumObName", -1), std::optional<QString>(""));
     }
+
+    // The delivery note's figures per object and for the project.
+    void countTotalAndProjectCost_data() {
+        QTest::addColumn<QString>("kitObject");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("count") << "Щит"
+                               << "countObName"
+                               << "3";
+        QTest::newRow("cost of all such objects") << "Щит"
+                                                  << "totalObName"
+                                                  << "68248,2";
+        QTest::newRow("total rounded to cents") << "Шкаф"
+                                                << "totalObName"
+                                                << "0,38";
+        QTest::newRow("cost never computed has no total") << "Пульт"
+                                                          << "totalObName"
+                                                          << "";
+        QTest::newRow("count of an object never costed") << "Пульт"
+                                                         << "countObName"
+                                                         << "1";
+        QTest::newRow("no object fits") << "Навес"
+                                        << "countObName"
+                                        << "";
+        QTest::newRow("project cost as stored, trimmed") << "Навес"
+                                                         << "sumProject"
+                                                         << "268248,2";
+        QTest::newRow("the object's own cost") << "Щит"
+                                               << "sumObName"
+                                               << "22749,4";
+    }
+
+    void countTotalAndProjectCost() {
+        QFETCH(QString, kitObject);
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        const report::TableDataSet lines({"fobject"}, {{kitObject}});
+        const Objects objects = {{"Щит", "22749,4", 3}, {"Шкаф", "0,125", 3}, {"Пульт", "", 1}};
+        QCOMPARE(printedReportVariable(lines, objects, " 268248,2 ", name, 0),
+                 std::optional<QString>(value));
+        QCOMPARE(printedReportVariable(lines, objects, "1", "CountObName", 0), std::nullopt);
+    }
 };
 
 QTEST_MAIN(ObjectCostTest)

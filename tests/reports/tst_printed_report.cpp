@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "fixtures.h"
+#include "reports/engine/template_file.h"
 #include "reports/print/report_designer.h"
 #include "reports/print/report_preview.h"
 #include "reports/reports_window.h"
@@ -144,6 +145,8 @@ class PrintedReportTest : public QObject {
         QCOMPARE(w->SQL_my_complects1.rowCount(), 1);
     }
 
+    // A missing form1.lrf is said, and the template that ships is offered: taken, it is
+    // written there; declined, the report is empty. A damaged one is an error.
     void templateMissingOrUnreadable() {
         TestProgram t;
         t.execute(QStringList{project(1, "Дом", "1"), object(1, 1, "Щит", "5"),
@@ -152,13 +155,27 @@ class PrintedReportTest : public QObject {
         t.start();
         t.program.aForm1->MenuItem3Click();
         Tf_otchet* w = t.program.f_otchet;
+        t.prompts.answers = {false};
         w->btn_print->click();
         QCOMPARE(t.prompts.errors(), QStringList());
+        QCOMPARE(t.prompts.questions().size(), 1);
+        QVERIFY2(t.prompts.questions()[0].contains("form1.lrf» не найден"),
+                 qPrintable(t.prompts.questions()[0]));
         QVERIFY(w->lastPreview());
         QCOMPARE(w->lastPreview()->pageCount(), 1);
+        QVERIFY(!QFile::exists(t.path("form1.lrf")));
         w->lastPreview()->close();
         QTRY_VERIFY(!w->lastPreview());
 
+        t.prompts.clear();
+        const QString text = previewAsText(t);  // answered Yes
+        QCOMPARE(t.prompts.questions().size(), 1);
+        QVERIFY2(text.contains("Автомат") && text.contains("Стоимость проекта"), qPrintable(text));
+        QVERIFY(report::loadTemplate(t.path("form1.lrf")).has_value());
+        w->lastPreview()->close();
+        QTRY_VERIFY(!w->lastPreview());
+
+        t.prompts.clear();
         QFile broken(t.path("form1.lrf"));
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.write("<zelmo-report version=");
@@ -167,6 +184,16 @@ class PrintedReportTest : public QObject {
         QCOMPARE(t.prompts.errors().size(), 1);
         QVERIFY2(t.prompts.errors()[0].contains("form1.lrf"), qPrintable(t.prompts.errors()[0]));
         QVERIFY(!w->lastPreview());
+
+        // The designer opens even this file: nothing of it can be read, so the shipped
+        // template is offered, and the file is written only when the user saves.
+        t.prompts.clear();
+        w->btn_ed_print->click();
+        QCOMPARE(t.prompts.questions().size(), 1);
+        QVERIFY(t.prompts.questions()[0].contains("Открыть шаблон, который поставляется"));
+        QVERIFY(w->lastDesigner());
+        QVERIFY(w->lastDesigner()->isWindowModified());
+        QVERIFY(!w->lastDesigner()->layout().bands.empty());
     }
 
     void emptyProjectListIsAnError() {
@@ -199,10 +226,12 @@ class PrintedReportTest : public QObject {
         QVERIFY(designer->windowTitle().contains("form1.lrf"));
         const report::ReportTemplate loaded = designer->layout();
 
-        // The designer's open command loads nothing else.
+        // The designer's open command asks for a file; cancelled, it changes nothing.
         designer->act_openClick();
         QCOMPARE(designer->layout(), loaded);
-        QCOMPARE(t.prompts.shown.size(), 0);
+        QCOMPARE(t.prompts.shown.size(), 1);
+        QCOMPARE(t.prompts.shown[0].kind, QString("open"));
+        t.prompts.clear();
 
         designer->act_add_textClick();
         designer->act_saveClick();

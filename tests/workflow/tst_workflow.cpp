@@ -137,10 +137,12 @@ class WorkflowTest : public QObject {
         QProcess pdftotext;
         pdftotext.start("pdftotext", {"-layout", pdf, "-"});
         QVERIFY(pdftotext.waitForFinished(60000));
-        const QString note = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        // Money is printed with its thousands grouped by a narrow no-break space.
+        const QString note =
+            QString::fromUtf8(pdftotext.readAllStandardOutput()).replace(QChar(0x202F), u' ');
         QVERIFY2(note.contains("Накладная"), qPrintable(note));
         QVERIFY2(note.contains("Щит ЩРн-12"), qPrintable(note));
-        QVERIFY2(note.contains("2081,25"), qPrintable(note));
+        QVERIFY2(note.contains("2 081,25"), qPrintable(note));
         QCOMPARE(t.prompts.errors(), QStringList());
     }
 };

@@ -184,7 +184,8 @@ constexpr qsizetype kProblemsShown = 15;
                        "прочитать, и итоги таблицы были бы неверны. Документ Calc не создан.\n\n"
                        "%2\n\nИсправьте строки в окне «Комплектация», запишите комплект в базу "
                        "данных, рассчитайте объект и проект и повторите вывод.")
-            .arg(quoted(project.fdescr), shown.join(u'\n')));
+            .arg(quoted(project.fdescr),
+                 QStringLiteral("• ") + shown.join(QStringLiteral("\n• "))));
 }
 
 }  // namespace

@@ -33,9 +33,11 @@ constexpr Named kVAligns[] = {
 constexpr Named kBorders[] = {
     {BorderLeft, "l"}, {BorderTop, "t"}, {BorderRight, "r"}, {BorderBottom, "b"}};
 
+// Reads strictly (the first fault stops it) or leniently: a page, band or item that is
+// wrong is left out and noted, and a file whose markup breaks off keeps what came before.
 class Reader {
   public:
-    explicit Reader(const QByteArray& xml) : xml_(xml) {}
+    Reader(const QByteArray& xml, bool lenient) : xml_(xml), lenient_(lenient) {}
 
     ReportTemplate read() {
         if (!nextElement() || xml_.name() != kRoot)
@@ -44,19 +46,27 @@ class Reader {
         if (version != kTemplateVersion)
             throw FormatError{QStringLiteral("версия формата %1 не поддерживается").arg(version)};
         ReportTemplate layout;
-        while (nextChildOf(kRoot)) {
-            const auto name = xml_.name();
-            if (name == QLatin1String("page"))
-                layout.page = readPage();
-            else if (name == QLatin1String("group"))
-                layout.groupExpression = xml_.attributes().value("expression").toString();
-            else if (name == QLatin1String("band"))
-                readBand(layout);
-            else
-                xml_.skipCurrentElement();
+        try {
+            while (nextChildOf(kRoot)) {
+                const auto name = xml_.name();
+                if (name == QLatin1String("page"))
+                    tolerate(QStringLiteral("размеры страницы"), [&] { layout.page = readPage(); });
+                else if (name == QLatin1String("group"))
+                    layout.groupExpression = xml_.attributes().value("expression").toString();
+                else if (name == QLatin1String("band"))
+                    tolerate(QStringLiteral("полоса"), [&] { readBand(layout); });
+                else
+                    xml_.skipCurrentElement();
+            }
+        } catch (const FormatError& e) {
+            if (!lenient_) throw;
+            dropped_
+                << QStringLiteral("всё после строки %1: %2").arg(xml_.lineNumber()).arg(e.what);
         }
         return layout;
     }
+
+    const QStringList& dropped() const { return dropped_; }
 
   private:
     // Moves to the next start element; false at the end of the document.
@@ -138,6 +148,21 @@ class Reader {
         return page;
     }
 
+    // Runs the reading of one element; read leniently, a fault of its content leaves the
+    // element out and is noted, while broken markup still ends the reading.
+    template <typename Read>
+    void tolerate(const QString& what, Read&& read) {
+        const qint64 line = xml_.lineNumber();
+        try {
+            read();
+        } catch (const FormatError& e) {
+            if (!lenient_ || xml_.hasError()) throw;
+            dropped_ << QStringLiteral("%1 в строке %2: %3").arg(what).arg(line).arg(e.what);
+            if (xml_.tokenType() == QXmlStreamReader::StartElement) xml_.skipCurrentElement();
+            checkError();
+        }
+    }
+
     void readBand(ReportTemplate& layout) {
         const QString key = xml_.attributes().value("kind").toString();
         const auto kind = bandKindFromKey(key);
@@ -146,14 +171,15 @@ class Reader {
         if (!index) throw FormatError{QStringLiteral("полоса «%1» повторяется").arg(key)};
         Band& band = layout.bands[size_t(*index)];
         band.repeatOnEveryPage = flag(QStringLiteral("repeat"));
+        const QString where = QStringLiteral("элемент полосы «%1»").arg(bandKindCaption(*kind));
         while (nextChildOf(QStringLiteral("band"))) {
             const auto name = xml_.name();
             if (name == QLatin1String("text"))
-                band.items.push_back(readItem(ItemKind::Text));
+                tolerate(where, [&] { band.items.push_back(readItem(ItemKind::Text)); });
             else if (name == QLatin1String("line"))
-                band.items.push_back(readItem(ItemKind::Line));
+                tolerate(where, [&] { band.items.push_back(readItem(ItemKind::Line)); });
             else if (name == QLatin1String("rect"))
-                band.items.push_back(readItem(ItemKind::Rect));
+                tolerate(where, [&] { band.items.push_back(readItem(ItemKind::Rect)); });
             else
                 xml_.skipCurrentElement();
         }
@@ -200,6 +226,8 @@ class Reader {
     }
 
     QXmlStreamReader xml_;
+    bool lenient_;
+    QStringList dropped_;
 };
 
 QString numberText(double value) { return QString::number(value, 'g', 10); }
@@ -241,13 +269,42 @@ void writeItem(QXmlStreamWriter& xml, const ReportItem& item) {
 }  // namespace
 
 ReportTemplate parseTemplate(const QByteArray& xml, const QString& fileNameForErrors) {
-    Reader reader(xml);
+    Reader reader(xml, false);
     try {
         return reader.read();
     } catch (const FormatError& e) {
         throw AppError(QStringLiteral("Шаблон отчёта «%1» повреждён или имеет чужой формат: %2.")
                            .arg(fileNameForErrors, e.what));
     }
+}
+
+TemplateReading readTemplateLeniently(const QString& path) {
+    QFile file(path);
+    if (!file.exists()) return {};
+    const QString shown = QFileInfo(path).absoluteFilePath();
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {std::nullopt,
+                {},
+                QStringLiteral("Не удалось прочитать шаблон отчёта «%1»: %2.")
+                    .arg(shown, file.errorString())};
+    }
+    Reader reader(file.readAll(), true);
+    try {
+        ReportTemplate layout = reader.read();
+        return {std::move(layout), reader.dropped(), {}};
+    } catch (const FormatError& e) {
+        return {std::nullopt,
+                {},
+                QStringLiteral("Шаблон отчёта «%1» повреждён или имеет чужой формат: %2.")
+                    .arg(shown, e.what)};
+    }
+}
+
+ReportTemplate defaultTemplate() {
+    QFile file(QStringLiteral(":/reports/form1.lrf"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Шаблон отчёта по умолчанию не встроен в программу."));
+    return parseTemplate(file.readAll(), QStringLiteral("form1.lrf"));
 }
 
 std::optional<ReportTemplate> loadTemplate(const QString& path) {

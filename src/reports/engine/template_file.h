@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "reports/engine/report_template.h"
@@ -27,6 +28,20 @@ constexpr int kTemplateVersion = 1;
 // read or is not a template this program understands.
 std::optional<ReportTemplate> loadTemplate(const QString& path);
 ReportTemplate parseTemplate(const QByteArray& xml, const QString& fileNameForErrors);
+
+// Reading for the designer, which should open what it can of a damaged file. A page,
+// band or item that cannot be read is left out and named in dropped (with its line);
+// where the markup itself breaks off, what came before it is kept. No layout when the file
+// does not exist (failure empty) or holds nothing of a template (failure says why).
+struct TemplateReading {
+    std::optional<ReportTemplate> layout;
+    QStringList dropped;
+    QString failure;
+};
+TemplateReading readTemplateLeniently(const QString& path);
+
+// The template that ships with the program (a copy is put beside it at build time).
+ReportTemplate defaultTemplate();
 
 QByteArray templateToXml(const ReportTemplate& layout);
 // Replaces the file only once the whole template is written; throws AppError on failure.

@@ -66,7 +66,8 @@ void DesignCanvas::updateSize() {
     if (!layout_) return;
     const double height =
         std::max(layout_->page.height, bandTopMm(int(layout_->bands.size())) + 20);
-    setFixedSize(int(layout_->page.width * kPixelsPerMm) + 1, int(height * kPixelsPerMm) + 1);
+    setFixedSize(int(layout_->page.width * kPixelsPerMm) + 1 + kCaptionGutter,
+                 int(height * kPixelsPerMm) + 1);
     update();
 }
 
@@ -102,8 +103,9 @@ void DesignCanvas::paintItem(QPainter& painter, const ReportItem& item, const QR
 
 void DesignCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
+    painter.fillRect(rect(), palette().window());
     if (!layout_) return;
+    painter.fillRect(QRectF(0, 0, layout_->page.width * kPixelsPerMm, height()), Qt::white);
     painter.setPen(QPen(QColor(200, 200, 220), 1, Qt::DashLine));
     painter.drawRect(toPixels(
         QRectF(layout_->page.marginLeft, layout_->page.marginTop, layout_->page.contentWidth(),
@@ -119,8 +121,11 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
         QFont caption = font();
         caption.setPointSizeF(7);
         painter.setFont(caption);
-        painter.drawText(QRectF(r.right() + 3, r.top(), 200, r.height()),
-                         Qt::AlignLeft | Qt::AlignTop, bandKindCaption(band.kind));
+        const QRectF captionRect(layout_->page.width * kPixelsPerMm + 4, r.top(),
+                                 kCaptionGutter - 6, std::max(r.height(), 12.0));
+        QString name = bandKindCaption(band.kind);
+        if (band.repeatOnEveryPage) name += QStringLiteral(" (на каждой странице)");
+        painter.drawText(captionRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, name);
         for (int i = 0; i < int(band.items.size()); ++i)
             paintItem(painter, band.items[size_t(i)], itemRect(b, i));
     }

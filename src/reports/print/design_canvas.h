@@ -22,6 +22,8 @@ class DesignCanvas : public QWidget {
   public:
     static constexpr double kPixelsPerMm = 4.0;
     static constexpr double kGridMm = 0.5;
+    // Room right of the paper for the bands' captions.
+    static constexpr int kCaptionGutter = 150;
 
     explicit DesignCanvas(QWidget* parent = nullptr);
 

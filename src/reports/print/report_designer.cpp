@@ -21,10 +21,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "reports/engine/display_format.h"
 #include "reports/engine/expression.h"
 #include "reports/engine/report_render.h"
 #include "reports/engine/template_file.h"
 #include "reports/print/report_preview.h"
+#include "reports/print/screen_fit.h"
 #include "store/app_error.h"
 #include "ui/prompts.h"
 
@@ -35,20 +37,20 @@ namespace report {
 class TemplateChange : public QUndoCommand {
   public:
     TemplateChange(ReportDesigner* designer, ReportTemplate before, ReportTemplate after,
-                   const QString& what, bool mergeable)
+                   const QString& what, QString mergeKey)
         : QUndoCommand(what),
           designer_(designer),
           before_(std::move(before)),
           after_(std::move(after)),
-          mergeable_(mergeable) {}
+          mergeKey_(std::move(mergeKey)) {}
 
     void undo() override { designer_->setLayoutState(before_); }
     void redo() override { designer_->setLayoutState(after_); }
-    // Steps of one property typed or spun in a row are undone together.
-    int id() const override { return mergeable_ ? 1 : -1; }
+    // Only steps of one property of one item, in a row, are undone together.
+    int id() const override { return mergeKey_.isEmpty() ? -1 : 1; }
     bool mergeWith(const QUndoCommand* other) override {
         const auto* next = static_cast<const TemplateChange*>(other);
-        if (next->text() != text() || next->before_ != after_) return false;
+        if (next->mergeKey_ != mergeKey_ || next->before_ != after_) return false;
         after_ = next->after_;
         return true;
     }
@@ -57,7 +59,7 @@ class TemplateChange : public QUndoCommand {
     ReportDesigner* designer_;
     ReportTemplate before_;
     ReportTemplate after_;
-    bool mergeable_;
+    QString mergeKey_;
 };
 
 namespace {
@@ -97,7 +99,7 @@ ReportDesigner::ReportDesigner(ReportTemplate layout, QString templatePath, Repo
       report_(std::move(report)) {
     setObjectName(QStringLiteral("ReportDesigner"));
     setWindowTitle(QStringLiteral("Редактор шаблона — %1[*]").arg(QFileInfo(path_).fileName()));
-    resize(1280, 900);
+    fitToScreen(this, QSize(1280, 900));
 
     canvas_ = new DesignCanvas(this);
     auto* scroll = new QScrollArea(this);
@@ -130,7 +132,7 @@ ReportDesigner::ReportDesigner(ReportTemplate layout, QString templatePath, Repo
     });
     connect(canvas_, &DesignCanvas::dragFinished, this,
             [this](const ReportTemplate& before, const QString& what) {
-                undo_.push(new TemplateChange(this, before, layout_, what, false));
+                undo_.push(new TemplateChange(this, before, layout_, what, {}));
             });
     connect(&undo_, &QUndoStack::cleanChanged, this,
             [this](bool clean) { setWindowModified(!clean); });
@@ -211,6 +213,12 @@ QWidget* ReportDesigner::buildProperties() {
     auto* bandForm = new QFormLayout(bandPanel_);
     e_band_height_ = lengthBox(bandPanel_, QStringLiteral("e_band_height"), 1000);
     bandForm->addRow(QStringLiteral("Высота"), e_band_height_);
+    chk_repeat_ = checkBox(bandPanel_, QStringLiteral("chk_repeat"),
+                           QStringLiteral("Повторять на каждой странице"));
+    chk_repeat_->setToolTip(
+        QStringLiteral("Заголовок группы печатается снова вверху страницы, на которую "
+                       "переходят строки группы"));
+    bandForm->addRow(chk_repeat_);
     column->addWidget(bandPanel_);
 
     auto* groupBox = new QGroupBox(QStringLiteral("Группы"), panel);
@@ -289,27 +297,56 @@ QWidget* ReportDesigner::buildProperties() {
     chk_wrap_ = checkBox(textPanel_, QStringLiteral("chk_wrap"),
                          QStringLiteral("Переносить по словам (полоса растёт)"));
     textForm->addRow(chk_wrap_);
+    cb_format_ = new QComboBox(textPanel_);
+    cb_format_->setObjectName(QStringLiteral("cb_format"));
+    cb_format_->setEditable(true);
+    cb_format_->setInsertPolicy(QComboBox::NoInsert);
+    cb_format_->lineEdit()->setPlaceholderText(QStringLiteral("как есть"));
+    cb_format_->addItem(QString());
+    cb_format_->setItemData(0, QStringLiteral("Значения как есть"), Qt::ToolTipRole);
+    QString formatHelp = QStringLiteral(
+        "Как показывать числа и даты в выражениях этого текста. Числа: «# ##0,00» — "
+        "разряды через пробел, два знака после запятой; «#» после запятой — знак, "
+        "который показывается, только если он не ноль. Даты: буквы d, M, y.");
+    for (const FormatPreset& preset : formatPresets()) {
+        cb_format_->addItem(preset.format);
+        cb_format_->setItemData(cb_format_->count() - 1, preset.caption, Qt::ToolTipRole);
+        formatHelp += QStringLiteral("\n%1 — %2").arg(preset.format, preset.caption);
+    }
+    cb_format_->setToolTip(formatHelp);
+    textForm->addRow(QStringLiteral("Формат"), cb_format_);
     column->addWidget(textPanel_);
     column->addStretch();
 
     connect(e_band_height_, &QDoubleSpinBox::valueChanged, this, [this](double height) {
         const int band = selection().band;
-        change(QStringLiteral("Высота полосы"),
-               [&](ReportTemplate& t) { t.bands[size_t(band)].height = height; });
+        change(
+            QStringLiteral("Высота полосы"),
+            [&](ReportTemplate& t) { t.bands[size_t(band)].height = height; },
+            QStringLiteral("height@%1").arg(band));
     });
-    connect(e_group_, &QLineEdit::editingFinished, this, [this] {
-        change(QStringLiteral("Группировка"),
-               [&](ReportTemplate& t) { t.groupExpression = e_group_->text(); });
+    connect(chk_repeat_, &QCheckBox::toggled, this, [this](bool on) {
+        const int band = selection().band;
+        change(QStringLiteral("Повтор полосы"),
+               [&](ReportTemplate& t) { t.bands[size_t(band)].repeatOnEveryPage = on; });
+    });
+    connect(e_group_, &QLineEdit::textEdited, this, [this] {
+        change(
+            QStringLiteral("Группировка"),
+            [&](ReportTemplate& t) { t.groupExpression = e_group_->text(); },
+            QStringLiteral("group"));
     });
     for (int i = 0; i < 4; ++i) {
         connect(e_geometry_[i], &QDoubleSpinBox::valueChanged, this, [this, i](double v) {
-            editItem([&](ReportItem& item) {
-                QRectF& g = item.geometry;
-                if (i == 0) g.moveLeft(v);
-                if (i == 1) g.moveTop(v);
-                if (i == 2) g.setWidth(v);
-                if (i == 3) g.setHeight(v);
-            });
+            editItem(
+                [&](ReportItem& item) {
+                    QRectF& g = item.geometry;
+                    if (i == 0) g.moveLeft(v);
+                    if (i == 1) g.moveTop(v);
+                    if (i == 2) g.setWidth(v);
+                    if (i == 3) g.setHeight(v);
+                },
+                QStringLiteral("geometry%1").arg(i));
         });
         connect(chk_borders_[i], &QCheckBox::toggled, this, [this, i](bool on) {
             editItem([&](ReportItem& item) {
@@ -318,15 +355,23 @@ QWidget* ReportDesigner::buildProperties() {
             });
         });
     }
-    connect(e_line_width_, &QDoubleSpinBox::valueChanged, this,
-            [this](double v) { editItem([&](ReportItem& item) { item.lineWidth = v; }); });
-    connect(e_text_, &QLineEdit::editingFinished, this,
-            [this] { editItem([&](ReportItem& item) { item.text = e_text_->text(); }); });
+    connect(e_line_width_, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        editItem([&](ReportItem& item) { item.lineWidth = v; }, QStringLiteral("lineWidth"));
+    });
+    // The text applies as it is typed, so nothing typed is lost to a save or a close.
+    connect(e_text_, &QLineEdit::textEdited, this, [this] {
+        editItem([&](ReportItem& item) { item.text = e_text_->text(); }, QStringLiteral("text"));
+    });
+    connect(cb_format_, &QComboBox::currentTextChanged, this, [this](const QString& format) {
+        editItem([&](ReportItem& item) { item.format = format.trimmed(); },
+                 QStringLiteral("format"));
+    });
     connect(cb_font_, &QFontComboBox::currentFontChanged, this, [this](const QFont& font) {
         editItem([&](ReportItem& item) { item.font.family = font.family(); });
     });
-    connect(e_font_size_, &QDoubleSpinBox::valueChanged, this,
-            [this](double v) { editItem([&](ReportItem& item) { item.font.pointSize = v; }); });
+    connect(e_font_size_, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        editItem([&](ReportItem& item) { item.font.pointSize = v; }, QStringLiteral("size"));
+    });
     connect(chk_bold_, &QCheckBox::toggled, this,
             [this](bool on) { editItem([&](ReportItem& item) { item.font.bold = on; }); });
     connect(chk_italic_, &QCheckBox::toggled, this,
@@ -376,11 +421,12 @@ void ReportDesigner::setLayoutState(const ReportTemplate& layout) {
     showProperties();
 }
 
-void ReportDesigner::change(const QString& what, const std::function<void(ReportTemplate&)>& edit) {
+void ReportDesigner::change(const QString& what, const std::function<void(ReportTemplate&)>& edit,
+                            const QString& mergeKey) {
     ReportTemplate next = layout_;
     edit(next);
     if (next == layout_) return;
-    undo_.push(new TemplateChange(this, layout_, std::move(next), what, true));
+    undo_.push(new TemplateChange(this, layout_, std::move(next), what, mergeKey));
 }
 
 ReportItem* ReportDesigner::selectedItem(ReportTemplate& layout) const {
@@ -393,9 +439,21 @@ const ReportItem* ReportDesigner::selectedItem() const {
     return selectedItem(const_cast<ReportTemplate&>(layout_));
 }
 
-void ReportDesigner::editItem(const std::function<void(ReportItem&)>& edit) {
+void ReportDesigner::editItem(const std::function<void(ReportItem&)>& edit,
+                              const QString& property) {
     if (!selectedItem()) return;
-    change(QStringLiteral("Свойства"), [&](ReportTemplate& t) { edit(*selectedItem(t)); });
+    const Selection s = selection();
+    const QString key = property.isEmpty()
+                            ? QString()
+                            : QStringLiteral("%1@%2/%3").arg(property).arg(s.band).arg(s.item);
+    change(
+        QStringLiteral("Свойства"), [&](ReportTemplate& t) { edit(*selectedItem(t)); }, key);
+}
+
+void ReportDesigner::applyPendingInput() {
+    // Spin boxes take typed digits only on Enter or leaving the field.
+    for (QDoubleSpinBox* box : findChildren<QDoubleSpinBox*>())
+        if (box->isEnabled()) box->interpretText();
 }
 
 void ReportDesigner::showProperties() {
@@ -409,8 +467,12 @@ void ReportDesigner::showProperties() {
     bandPanel_->setEnabled(s.band >= 0 && !item);
     itemPanel_->setEnabled(item != nullptr);
     textPanel_->setEnabled(item && item->kind == ItemKind::Text);
-    e_group_->setText(layout_.groupExpression);
-    if (s.band >= 0) e_band_height_->setValue(layout_.bands[size_t(s.band)].height);
+    // Fields are set only when they differ, so the cursor stays where the user types.
+    if (e_group_->text() != layout_.groupExpression) e_group_->setText(layout_.groupExpression);
+    const Band* band = s.band >= 0 ? &layout_.bands[size_t(s.band)] : nullptr;
+    chk_repeat_->setEnabled(band && !item && band->kind == BandKind::GroupHeader);
+    chk_repeat_->setChecked(band && band->repeatOnEveryPage);
+    if (band) e_band_height_->setValue(band->height);
     if (!item) return;
     const QRectF& g = item->geometry;
     const double values[] = {g.x(), g.y(), g.width(), g.height()};
@@ -419,7 +481,8 @@ void ReportDesigner::showProperties() {
         chk_borders_[i]->setChecked(item->borders & (1 << i));
     }
     e_line_width_->setValue(item->lineWidth);
-    e_text_->setText(item->text);
+    if (e_text_->text() != item->text) e_text_->setText(item->text);
+    if (cb_format_->currentText() != item->format) cb_format_->setCurrentText(item->format);
     cb_font_->setCurrentFont(QFont(item->font.family));
     e_font_size_->setValue(item->font.pointSize);
     chk_bold_->setChecked(item->font.bold);
@@ -490,11 +553,69 @@ void ReportDesigner::act_deleteClick() {
     select({});
 }
 
+std::optional<ReportTemplate> ReportDesigner::readForEditing(QWidget* parent, const QString& path,
+                                                             bool& modified) {
+    const QString caption = QStringLiteral("Редактор шаблона");
+    const QString shown = QFileInfo(path).absoluteFilePath();
+    modified = false;
+    const TemplateReading reading = readTemplateLeniently(path);
+    if (reading.layout) {
+        if (!reading.dropped.isEmpty()) {
+            modified = true;
+            prompts().message(
+                parent, caption,
+                QStringLiteral("Шаблон «%1» повреждён. Открыто то, что удалось прочитать; "
+                               "пропущено:\n%2\n\nСохраните шаблон, чтобы записать "
+                               "исправленный файл.")
+                    .arg(shown,
+                         QStringLiteral("• ") + reading.dropped.join(QStringLiteral("\n• "))));
+        }
+        return reading.layout;
+    }
+    const QString why = reading.failure.isEmpty()
+                            ? QStringLiteral("Шаблон отчёта «%1» не найден.").arg(shown)
+                            : reading.failure;
+    if (!prompts().question(parent, caption,
+                            why + QStringLiteral(" Открыть шаблон, который поставляется с "
+                                                 "программой? Файл будет записан, когда вы "
+                                                 "сохраните шаблон.")))
+        return std::nullopt;
+    modified = true;
+    return defaultTemplate();
+}
+
 void ReportDesigner::act_openClick() {
-    if (load_) load_();
+    applyPendingInput();
+    if (!undo_.isClean() &&
+        prompts().question(
+            this, QStringLiteral("Редактор шаблона"),
+            QStringLiteral("Сохранить изменения шаблона перед открытием другого?")) &&
+        !save())
+        return;
+    const QString path =
+        prompts().openFile(this, QStringLiteral("Открыть шаблон отчёта"),
+                           QStringLiteral("Шаблоны отчётов (*.lrf);;Все файлы (*)"));
+    if (path.isEmpty()) return;
+    bool modified = false;
+    std::optional<ReportTemplate> opened;
+    try {
+        opened = readForEditing(this, path, modified);
+    } catch (const AppError& e) {
+        prompts().error(this, e.message());
+        return;
+    }
+    if (!opened) return;
+    path_ = path;
+    setWindowTitle(QStringLiteral("Редактор шаблона — %1[*]").arg(QFileInfo(path_).fileName()));
+    undo_.clear();
+    canvas_->setSelection({});
+    setLayoutState(*opened);
+    if (modified) markModified();
+    statusBar()->showMessage(QStringLiteral("Открыт шаблон: %1").arg(path_));
 }
 
 bool ReportDesigner::save() {
+    applyPendingInput();
     try {
         saveTemplate(layout_, path_);
     } catch (const AppError& e) {
@@ -519,6 +640,7 @@ void ReportDesigner::act_previewClick() {
 }
 
 void ReportDesigner::closeEvent(QCloseEvent* event) {
+    applyPendingInput();
     if (!undo_.isClean() &&
         prompts().question(this, QStringLiteral("Редактор шаблона"),
                            QStringLiteral("Сохранить изменения шаблона?")) &&

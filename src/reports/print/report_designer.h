@@ -4,6 +4,7 @@
 #include <QUndoStack>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "reports/engine/data_set.h"
 #include "reports/engine/report_template.h"
@@ -42,9 +43,20 @@ class ReportDesigner : public QMainWindow {
     Selection selection() const { return canvas_->selection(); }
     void select(Selection selection);
     QUndoStack& undoStack() { return undo_; }
-    // What "Открыть" does; nothing unless the program sets it.
-    void setLoadCallback(std::function<void()> load) { load_ = std::move(load); }
+    QString templatePath() const { return path_; }
+    // What is shown differs from the file (a damaged or missing one was replaced): closing
+    // asks to save.
+    void markModified() { undo_.resetClean(); }
 
+    // The template of the file for editing, read leniently: what is damaged is left out
+    // and the user told what was; a file that holds nothing readable, or none at all,
+    // makes the user choose the template that ships with the program or nothing.
+    // modified says the result differs from the file (so that closing asks to save).
+    static std::optional<ReportTemplate> readForEditing(QWidget* parent, const QString& path,
+                                                        bool& modified);
+
+    // Asks for a template file and edits it in place of the current one; "Сохранить"
+    // then writes to it. Unsaved changes are offered to be saved first.
     void act_openClick();
     void act_saveClick();
     void act_previewClick();
@@ -64,20 +76,26 @@ class ReportDesigner : public QMainWindow {
     QWidget* buildProperties();
     QWidget* buildFieldList();
     void setLayoutState(const ReportTemplate& layout);
-    // Applies the edit to a copy of the template and records it for undo.
-    void change(const QString& what, const std::function<void(ReportTemplate&)>& edit);
+    // Applies the edit to a copy of the template and records it for undo. Edits with the
+    // same non-empty mergeKey in a row are undone together (typing into one field, spinning
+    // one value); any other edit is a step of its own.
+    void change(const QString& what, const std::function<void(ReportTemplate&)>& edit,
+                const QString& mergeKey = {});
     void addItem(ItemKind kind);
     ReportItem* selectedItem(ReportTemplate& layout) const;
     const ReportItem* selectedItem() const;
     void showProperties();
-    void editItem(const std::function<void(ReportItem&)>& edit);
+    // property names what is edited: repeated edits of one property of one item merge;
+    // an empty name never merges (a tick, a choice).
+    void editItem(const std::function<void(ReportItem&)>& edit, const QString& property = {});
+    // The value still being typed into a field counts before a save.
+    void applyPendingInput();
     void insertField(QListWidgetItem* entry);
     bool save();
 
     ReportTemplate layout_;
     QString path_;
     Report report_;
-    std::function<void()> load_;
     QUndoStack undo_;
     DesignCanvas* canvas_ = nullptr;
     QMenu* bandMenu_ = nullptr;
@@ -92,6 +110,8 @@ class ReportDesigner : public QMainWindow {
     QComboBox* cb_valign_ = nullptr;
     QCheckBox* chk_borders_[4] = {};
     QCheckBox* chk_wrap_ = nullptr;
+    QComboBox* cb_format_ = nullptr;
+    QCheckBox* chk_repeat_ = nullptr;
     QDoubleSpinBox* e_line_width_ = nullptr;
     QDoubleSpinBox* e_geometry_[4] = {};
     QDoubleSpinBox* e_band_height_ = nullptr;

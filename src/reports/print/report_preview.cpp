@@ -1,17 +1,23 @@
 #include "reports/print/report_preview.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "reports/engine/page_paint.h"
+#include "reports/print/screen_fit.h"
 #include "store/app_error.h"
 #include "ui/prompts.h"
 
@@ -28,6 +34,17 @@ class PageView : public QWidget {
         page_ = page;
         updateSize();
     }
+    // A rectangle of the page in millimetres, drawn marked; an empty one marks nothing.
+    void setHighlight(const QRectF& mm) {
+        highlight_ = mm;
+        update();
+    }
+    // Where a rectangle of the page in millimetres lies on this widget.
+    QRect toWidget(const QRectF& mm) const {
+        const double k = pixelsPerMm();
+        return QRectF(kDesk + mm.x() * k, kDesk + mm.y() * k, mm.width() * k, mm.height() * k)
+            .toAlignedRect();
+    }
     double zoom() const { return zoom_; }
     void setZoom(double zoom) {
         zoom_ = std::clamp(zoom, 0.1, 8.0);
@@ -43,6 +60,7 @@ class PageView : public QWidget {
                            page_->size.height() * pixelsPerMm());
         painter.fillRect(paper.translated(3, 3), Qt::darkGray);
         painter.fillRect(paper, Qt::white);
+        if (!highlight_.isEmpty()) painter.fillRect(toWidget(highlight_), QColor(255, 230, 90));
         painter.translate(paper.topLeft());
         paintPage(painter, *page_, pixelsPerMm());
     }
@@ -61,6 +79,7 @@ class PageView : public QWidget {
 
     const RenderedPage* page_ = nullptr;
     double zoom_ = 1.0;
+    QRectF highlight_;
 };
 
 namespace {
@@ -78,22 +97,29 @@ ReportPreview::ReportPreview(RenderedReport report, QWidget* parent)
     : QWidget(parent, Qt::Window), report_(std::move(report)), choosePrinter_(qtPrintDialog) {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(QStringLiteral("%1 — предварительный просмотр").arg(report_.title));
-    resize(900, 1000);
+    fitToScreen(this, QSize(1000, 1000));
 
     toolbar_ = new QWidget(this);
     auto* bar = new QHBoxLayout(toolbar_);
     bar->setContentsMargins(4, 4, 4, 4);
-    btn_first_ = addButton(QStringLiteral("btn_first"), QStringLiteral("⏮"),
-                           QStringLiteral("Первая страница"));
-    btn_prev_ = addButton(QStringLiteral("btn_prev"), QStringLiteral("◀"),
-                          QStringLiteral("Предыдущая страница"));
+    // Icons of the desktop's theme, or of the style where the theme has none: the fonts
+    // do not carry the media symbols.
+    const auto icon = [this](const char* theme, QStyle::StandardPixmap fallback) {
+        return QIcon::fromTheme(QLatin1String(theme), style()->standardIcon(fallback));
+    };
+    btn_first_ = addButton(QStringLiteral("btn_first"), {}, QStringLiteral("Первая страница"));
+    btn_first_->setIcon(icon("go-first", QStyle::SP_MediaSkipBackward));
+    btn_prev_ =
+        addButton(QStringLiteral("btn_prev"), {}, QStringLiteral("Предыдущая страница (PageUp)"));
+    btn_prev_->setIcon(icon("go-previous", QStyle::SP_ArrowLeft));
     label_page_ = new QLabel(toolbar_);
     label_page_->setObjectName(QStringLiteral("label_page"));
     bar->addWidget(label_page_);
-    btn_next_ = addButton(QStringLiteral("btn_next"), QStringLiteral("▶"),
-                          QStringLiteral("Следующая страница"));
-    btn_last_ = addButton(QStringLiteral("btn_last"), QStringLiteral("⏭"),
-                          QStringLiteral("Последняя страница"));
+    btn_next_ =
+        addButton(QStringLiteral("btn_next"), {}, QStringLiteral("Следующая страница (PageDown)"));
+    btn_next_->setIcon(icon("go-next", QStyle::SP_ArrowRight));
+    btn_last_ = addButton(QStringLiteral("btn_last"), {}, QStringLiteral("Последняя страница"));
+    btn_last_->setIcon(icon("go-last", QStyle::SP_MediaSkipForward));
     btn_prev_->setShortcut(QKeySequence(Qt::Key_PageUp));
     btn_next_->setShortcut(QKeySequence(Qt::Key_PageDown));
 
@@ -103,6 +129,34 @@ ReportPreview::ReportPreview(RenderedReport report, QWidget* parent)
     for (int percent : kZoomPercents)
         cb_zoom_->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
     bar->addWidget(cb_zoom_);
+
+    e_find_ = new QLineEdit(toolbar_);
+    e_find_->setObjectName(QStringLiteral("e_find"));
+    e_find_->setPlaceholderText(QStringLiteral("Найти в отчёте"));
+    e_find_->setToolTip(QStringLiteral("Текст для поиска по страницам отчёта (Ctrl+F)"));
+    e_find_->setClearButtonEnabled(true);
+    e_find_->setMinimumWidth(140);
+    bar->addWidget(e_find_);
+    auto* btn_find_prev = addButton(QStringLiteral("btn_find_prev"), {},
+                                    QStringLiteral("Найти предыдущее (Shift+F3)"));
+    btn_find_prev->setIcon(icon("go-up", QStyle::SP_ArrowUp));
+    btn_find_prev->setShortcut(QKeySequence::FindPrevious);
+    auto* btn_find_next = addButton(QStringLiteral("btn_find_next"), QStringLiteral("Найти"),
+                                    QStringLiteral("Найти следующее (Enter, F3)"));
+    btn_find_next->setIcon(icon("edit-find", QStyle::SP_FileDialogContentsView));
+    btn_find_next->setShortcut(QKeySequence::FindNext);
+    label_found_ = new QLabel(toolbar_);
+    label_found_->setObjectName(QStringLiteral("label_found"));
+    // Room for "Не найдено" and "10 из 120" from the start, so the bar does not grow.
+    label_found_->setMinimumWidth(label_found_->fontMetrics().horizontalAdvance("Не найдено") + 8);
+    bar->addWidget(label_found_);
+    auto* findShortcut = new QAction(this);
+    findShortcut->setShortcut(QKeySequence::Find);
+    addAction(findShortcut);
+    connect(findShortcut, &QAction::triggered, this, [this] {
+        e_find_->setFocus();
+        e_find_->selectAll();
+    });
     bar->addStretch();
     auto* btn_print = addButton(QStringLiteral("btn_print"), QStringLiteral("Печать…"),
                                 QStringLiteral("Напечатать отчёт"));
@@ -131,6 +185,9 @@ ReportPreview::ReportPreview(RenderedReport report, QWidget* parent)
     connect(btn_print, &QPushButton::clicked, this, &ReportPreview::btn_printClick);
     connect(btn_pdf, &QPushButton::clicked, this, &ReportPreview::btn_pdfClick);
     connect(btn_close, &QPushButton::clicked, this, &QWidget::close);
+    connect(btn_find_next, &QPushButton::clicked, this, &ReportPreview::btn_find_nextClick);
+    connect(btn_find_prev, &QPushButton::clicked, this, &ReportPreview::btn_find_prevClick);
+    connect(e_find_, &QLineEdit::returnPressed, this, &ReportPreview::btn_find_nextClick);
     connect(cb_zoom_, &QComboBox::currentIndexChanged, this,
             [this](int) { view_->setZoom(cb_zoom_->currentData().toDouble()); });
 
@@ -150,7 +207,61 @@ QPushButton* ReportPreview::addButton(const QString& name, const QString& captio
 void ReportPreview::showPage(int index) {
     page_ = std::clamp(index, 0, std::max(0, pageCount() - 1));
     view_->setPage(pageCount() > 0 ? &report_.pages[size_t(page_)] : nullptr);
+    const Match match = currentMatch();
+    view_->setHighlight(match.page == page_ ? match.rect : QRectF());
     updateControls();
+}
+
+ReportPreview::Match ReportPreview::currentMatch() const {
+    return match_ >= 0 ? matches_[size_t(match_)] : Match{};
+}
+
+void ReportPreview::btn_find_nextClick() { find(+1); }
+void ReportPreview::btn_find_prevClick() { find(-1); }
+
+void ReportPreview::find(int step) {
+    const QString text = e_find_->text().trimmed();
+    if (text != matchedText_) {
+        matchedText_ = text;
+        matches_.clear();
+        match_ = -1;
+        if (!text.isEmpty()) {
+            for (int p = 0; p < pageCount(); ++p) {
+                for (const TextRun& run : report_.pages[size_t(p)].texts)
+                    if (run.text.contains(text, Qt::CaseInsensitive))
+                        matches_.push_back({p, run.rect});
+            }
+            // Top to bottom within a page, as the eye reads it.
+            std::stable_sort(matches_.begin(), matches_.end(), [](const Match& a, const Match& b) {
+                return std::pair(a.page, a.rect.top()) < std::pair(b.page, b.rect.top());
+            });
+        }
+    }
+    if (matches_.empty()) {
+        match_ = -1;
+        label_found_->setText(text.isEmpty() ? QString() : QStringLiteral("Не найдено"));
+        showPage(page_);
+        return;
+    }
+    const int count = int(matches_.size());
+    if (match_ < 0) {
+        // The first match from the page on screen, in the direction asked.
+        match_ = step > 0 ? 0 : count - 1;
+        for (int i = 0; i < count; ++i) {
+            const int at = step > 0 ? i : count - 1 - i;
+            if (step > 0 ? matches_[size_t(at)].page >= page_
+                         : matches_[size_t(at)].page <= page_) {
+                match_ = at;
+                break;
+            }
+        }
+    } else {
+        match_ = (match_ + step + count) % count;
+    }
+    label_found_->setText(QStringLiteral("%1 из %2").arg(match_ + 1).arg(count));
+    showPage(matches_[size_t(match_)].page);
+    const QRect onScreen = view_->toWidget(matches_[size_t(match_)].rect);
+    scroll_->ensureVisible(onScreen.center().x(), onScreen.center().y(), 50, 100);
 }
 
 double ReportPreview::zoom() const { return view_->zoom(); }
@@ -210,6 +321,11 @@ void ReportPreview::btn_pdfClick() {
         prompts().saveFile(this, QStringLiteral("Сохранить отчёт в PDF"),
                            QStringLiteral("Документы PDF (*.pdf)"), QStringLiteral("pdf"));
     if (path.isEmpty()) return;
+    if (QFileInfo::exists(path) &&
+        !prompts().question(this, QStringLiteral("Сохранить отчёт в PDF"),
+                            QStringLiteral("Файл «%1» уже существует. Заменить его?")
+                                .arg(QFileInfo(path).absoluteFilePath())))
+        return;
     try {
         writePdf(report_, path);
     } catch (const AppError& e) {

@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPrinter;
 class QPushButton;
 class QScrollArea;
@@ -15,7 +16,7 @@ namespace report {
 
 class PageView;
 
-// The finished report on screen, one page at a time, with zoom, page navigation,
+// The finished report on screen, one page at a time, with zoom, page navigation, search,
 // printing and saving as PDF. It paints the very pages the printer and the PDF get.
 class ReportPreview : public QWidget {
     Q_OBJECT
@@ -42,10 +43,22 @@ class ReportPreview : public QWidget {
     void btn_lastClick();
     void btn_printClick();
     void btn_pdfClick();
+    // Search of the text typed in e_find, case-insensitive, through the lines of all pages:
+    // the next (previous) match after the current one, wrapping round; its page is shown
+    // and the line highlighted.
+    void btn_find_nextClick();
+    void btn_find_prevClick();
+    // The highlighted match: its page and its line's rectangle in millimetres, or none.
+    struct Match {
+        int page = -1;
+        QRectF rect;
+    };
+    Match currentMatch() const;
 
   private:
     QPushButton* addButton(const QString& name, const QString& caption, const QString& hint);
     void updateControls();
+    void find(int step);
 
     RenderedReport report_;
     int page_ = 0;
@@ -58,7 +71,12 @@ class ReportPreview : public QWidget {
     QPushButton* btn_prev_ = nullptr;
     QPushButton* btn_next_ = nullptr;
     QPushButton* btn_last_ = nullptr;
+    QLineEdit* e_find_ = nullptr;
+    QLabel* label_found_ = nullptr;
     QWidget* toolbar_ = nullptr;
+    std::vector<Match> matches_;
+    QString matchedText_;
+    int match_ = -1;
 };
 
 }  // namespace report
