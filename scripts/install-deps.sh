@@ -11,6 +11,8 @@ packages=(
   libreoffice-dev libreoffice-calc-nogui
   # tests: independent DBF writer and reader, PDF text, fonts, SQLite shell
   python3 python3-dbf python3-dbfread poppler-utils fonts-dejavu-core sqlite3
+  # workbooks (.xlsx, .ods, .xls) and the tests' independent workbook writers
+  libzip-dev libfreexl-dev python3-openpyxl python3-xlsxwriter
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
 )

@@ -5,12 +5,12 @@
 
 class Database;
 
-namespace dbf {
-class Table;
+namespace sources {
+class TableSource;
 }
 
-// Loading a supplier's DBF price list into tcomponents, and the supplier's column
-// profile (tfirms.fnumcols). Plain code: the window hands over the texts of its
+// Loading a supplier's price list (DBF, CSV or a workbook sheet) into tcomponents, and the
+// supplier's column profile (tfirms.fnumcols). Plain code: the window hands over the texts of its
 // mapping grid and the chosen range and currency.
 namespace pricelist {
 
@@ -47,8 +47,8 @@ using Progress = std::function<bool(int done, int total)>;
 // every "-" of a price becomes ",", articles stay as read. table may be null
 // (no file chosen): then only an empty range is accepted. A failure at any
 // record rolls the whole load back and throws AppError. Returns the rows added.
-int importPriceList(Database& db, const dbf::Table* table, const MappingCells& cells, int first,
-                    int last, const QString& currency, const Progress& progress = {});
+int importPriceList(Database& db, const sources::TableSource* table, const MappingCells& cells,
+                    int first, int last, const QString& currency, const Progress& progress = {});
 
 // The supplier's column profile: the three column cells joined by commas, as they
 // stand ("2,5," when the article cell is empty).

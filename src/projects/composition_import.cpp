@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "dbf/dbf_table.h"
+#include "sources/table_source.h"
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/textnum.h"
@@ -55,11 +55,11 @@ Line trimmedLine(const QString& descr, const QString& model, const QString& quan
             textnum::trimmed(izm), textnum::trimmed(firm)};
 }
 
-QVector<Line> readRecords(const dbf::Table* table, const QStringList& mappingCells,
+QVector<Line> readRecords(const sources::TableSource* table, const QStringList& mappingCells,
                           const QStringList& labels, int start, int end) {
     if (end - 1 < start) return {};
-    if (!table) throw AppError(tr("Не открыт файл источника (dbf)"));
-    const Mapping m = readMapping(mappingCells, labels, int(table->fields().size()));
+    if (!table) throw AppError(tr("Не открыт файл источника"));
+    const Mapping m = readMapping(mappingCells, labels, table->columnCount());
     checkRange(start, end, table->recordCount());
     QVector<Line> lines;
     for (int i = start; i < end; ++i) {

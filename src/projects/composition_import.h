@@ -7,8 +7,8 @@
 
 class Database;
 
-namespace dbf {
-class Table;
+namespace sources {
+class TableSource;
 }
 
 // The documentation lines of one object, as the DBF import and the write-back of the
@@ -45,9 +45,9 @@ Line trimmedLine(const QString& descr, const QString& model, const QString& quan
 // Records start .. end - 1 of the table (the end number is not taken), each mapped,
 // trimmed, and skipped when its name is empty. An empty range reads nothing: neither
 // the table nor the mapping is looked at. Otherwise throws AppError when no file is
-// open, the mapping is wrong or the range leaves the file; dbf::Error when a value
+// open, the mapping is wrong or the range leaves the file; sources::Error when a value
 // cannot be read.
-QVector<Line> readRecords(const dbf::Table* table, const QStringList& mappingCells,
+QVector<Line> readRecords(const sources::TableSource* table, const QStringList& mappingCells,
                           const QStringList& labels, int start, int end);
 
 // Lines with a non-empty name, in order.
