@@ -22,6 +22,7 @@ set(ZELMO_SOURCES_READER_SOURCES
     ${CMAKE_SOURCE_DIR}/src/sources/sheet_cells.cpp
     ${CMAKE_SOURCE_DIR}/src/sources/table_source.cpp
     ${CMAKE_SOURCE_DIR}/src/sources/workbook_sheets.cpp
+    ${CMAKE_SOURCE_DIR}/src/sources/xml_scanner.cpp
     ${CMAKE_SOURCE_DIR}/src/sources/xls_table.cpp
     ${CMAKE_SOURCE_DIR}/src/sources/xlsx_table.cpp
     ${CMAKE_SOURCE_DIR}/src/sources/zip_archive.cpp

@@ -60,14 +60,17 @@ QByteArray numberText(double value) {
     return text;
 }
 
-QByteArray numberText(QStringView stored) {
-    const QByteArray latin = stored.trimmed().toLatin1();
+QByteArray numberText(QByteArrayView stored) {
+    const QByteArrayView number = stored.trimmed();
     double value = 0;
-    const char* end = latin.constData() + latin.size();
-    const auto result = std::from_chars(latin.constData(), end, value);
-    if (latin.isEmpty() || result.ec != std::errc() || result.ptr != end) return stored.toUtf8();
+    const char* end = number.data() + number.size();
+    const auto result = std::from_chars(number.data(), end, value);
+    if (number.isEmpty() || result.ec != std::errc() || result.ptr != end)
+        return stored.toByteArray();
     return numberText(value);
 }
+
+QByteArray numberText(QStringView stored) { return numberText(QByteArrayView(stored.toUtf8())); }
 
 QByteArray serialDateText(double serial, bool date1904, DateKind kind) {
     if (!std::isfinite(serial) || serial < 0 || serial >= kLastSerial + 1)

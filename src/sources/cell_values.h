@@ -16,6 +16,7 @@ enum class DateKind { None, Date, Time, DateTime };
 QByteArray numberText(double value);
 // The number a file writes as text ("1577.6", "1E-3"); the text itself when it is not one.
 QByteArray numberText(QStringView stored);
+QByteArray numberText(QByteArrayView stored);
 
 // A spreadsheet serial day number (days since 30.12.1899, or since 01.01.1904 in books
 // that say so) in the form kind asks for. Serials below 61 follow Excel's count, which

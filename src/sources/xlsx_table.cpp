@@ -95,46 +95,60 @@ QString unescapeExcel(QString text) {
 }
 
 // The text of a string item (<si>, <is>): its <t> elements, phonetic runs aside.
-QString stringItemText(QXmlStreamReader& xml) {
-    QString text;
+QByteArray stringItemText(XmlScanner& xml) {
+    QByteArray text;
     int depth = 1;
     int phonetic = 0;
     bool inText = false;
-    while (depth > 0 && next(xml)) {
-        if (xml.isStartElement()) {
-            ++depth;
-            if (xml.name() == u"rPh") ++phonetic;
-            inText = xml.name() == u"t";
-        } else if (xml.isEndElement()) {
-            --depth;
-            if (xml.name() == u"rPh") --phonetic;
-            inText = false;
-        } else if (inText && phonetic == 0 && xml.isCharacters()) {
-            text += xml.text();
+    while (depth > 0) {
+        switch (xml.next()) {
+            case XmlScanner::Token::Start:
+                ++depth;
+                if (xml.name() == "rPh") ++phonetic;
+                inText = xml.name() == "t";
+                break;
+            case XmlScanner::Token::End:
+                --depth;
+                if (xml.name() == "rPh") --phonetic;
+                inText = false;
+                break;
+            case XmlScanner::Token::Text:
+                if (inText && phonetic == 0) text += xml.text();
+                break;
+            case XmlScanner::Token::Finished:
+                depth = 0;
+                break;
         }
     }
-    return text.contains(u"_x") ? unescapeExcel(std::move(text)) : text;
+    return text.contains("_x") ? unescapeExcel(QString::fromUtf8(text)).toUtf8() : text;
 }
 
 // "BC12" -> column 54, row 11 (from 0); false when it is not a cell reference.
-bool parseReference(QStringView ref, int& row, int& column) {
+bool parseReference(QByteArrayView ref, int& row, int& column) {
     qsizetype i = 0;
     qint64 c = 0;
-    while (i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 0x80) {
-        c = std::min<qint64>(c * 26 + (ref[i].toUpper().unicode() - 'A' + 1), kMaxColumns + 1);
+    while (i < ref.size() &&
+           ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
+        c = std::min<qint64>(c * 26 + ((ref[i] & ~0x20) - 'A' + 1), kMaxColumns + 1);
         ++i;
     }
-    if (i < ref.size() && ref[i] == QLatin1Char('$')) ++i;
+    if (i < ref.size() && ref[i] == '$') ++i;
     qint64 r = 0;
     const qsizetype digits = i;
-    while (i < ref.size() && ref[i].isDigit()) {
-        r = std::min<qint64>(r * 10 + ref[i].digitValue(), kMaxRows + 1);
+    while (i < ref.size() && ref[i] >= '0' && ref[i] <= '9') {
+        r = std::min<qint64>(r * 10 + (ref[i] - '0'), kMaxRows + 1);
         ++i;
     }
     if (c == 0 || i == digits || i != ref.size()) return false;
     row = int(r - 1);
     column = int(c - 1);
     return true;
+}
+
+int wholeNumber(QByteArrayView digits, int fallback) {
+    bool ok = false;
+    const qlonglong n = digits.toByteArray().toLongLong(&ok);
+    return ok ? int(std::clamp<qlonglong>(n, -1, qlonglong(kMaxRows) + 1)) : fallback;
 }
 
 class XlsxReader {
@@ -211,10 +225,10 @@ class XlsxReader {
     }
 
     void readSharedStrings(const QString& part) {
-        zip_.parse(part, kMaxPartBytes, [&](QXmlStreamReader& xml) {
-            while (next(xml)) {
-                if (!xml.isStartElement() || xml.name() != u"si") continue;
-                const QByteArray text = stringItemText(xml).toUtf8();
+        zip_.scan(part, kMaxPartBytes, [&](XmlScanner& xml) {
+            for (auto t = xml.next(); t != XmlScanner::Token::Finished; t = xml.next()) {
+                if (t != XmlScanner::Token::Start || xml.name() != "si") continue;
+                const QByteArray text = stringItemText(xml);
                 if (shared_.size() >= size_t(kMaxCells))
                     throw LimitError(
                         QStringLiteral("в книге больше %1 строк текста").arg(kMaxCells));
@@ -224,93 +238,96 @@ class XlsxReader {
     }
 
     void readSheet(const QString& part) {
-        zip_.parse(part, kMaxPartBytes, [&](QXmlStreamReader& xml) {
+        zip_.scan(part, kMaxPartBytes, [&](XmlScanner& xml) {
             int row = -1;
             int column = -1;
-            while (next(xml)) {
-                if (!xml.isStartElement()) continue;
-                const QStringView name = xml.name();
-                if (name == u"row") {
-                    const QXmlStreamAttributes a = xml.attributes();
-                    const QStringView r = attribute(a, u"r");
-                    row =
-                        r.isEmpty() ? row + 1 : std::min(r.toLongLong(), qint64(kMaxRows) + 1) - 1;
-                    column = -1;
-                } else if (name == u"c") {
+            for (auto t = xml.next(); t != XmlScanner::Token::Finished; t = xml.next()) {
+                if (t != XmlScanner::Token::Start) continue;
+                const QByteArrayView name = xml.name();
+                if (name == "c") {
                     readCell(xml, row, column);
-                } else if (name == u"mergeCell") {
-                    readMerge(attribute(xml.attributes(), u"ref"));
+                } else if (name == "row") {
+                    const QByteArrayView r = xml.attribute("r");
+                    row = r.isEmpty() ? row + 1 : wholeNumber(r, kMaxRows + 1) - 1;
+                    column = -1;
+                } else if (name == "mergeCell") {
+                    readMerge(xml.attribute("ref"));
                 }
             }
         });
     }
 
-    void readCell(QXmlStreamReader& xml, int row, int& column) {
-        const QXmlStreamAttributes a = xml.attributes();
-        const QStringView ref = attribute(a, u"r");
+    void readCell(XmlScanner& xml, int row, int& column) {
+        const QByteArrayView ref = xml.attribute("r");
         int refRow = row;
         if (ref.isEmpty()) {
             ++column;
         } else if (!parseReference(ref, refRow, column)) {
-            throw LimitError(QStringLiteral("неверная ссылка на ячейку «%1»").arg(ref));
+            throw LimitError(
+                QStringLiteral("неверная ссылка на ячейку «%1»").arg(QString::fromUtf8(ref)));
         }
-        const QString type = attribute(a, u"t").toString();
-        const int style = attribute(a, u"s").toInt();
-        QString value;
-        QString inlineText;
+        const QByteArray type = xml.attribute("t").toByteArray();
+        const int style = wholeNumber(xml.attribute("s"), 0);
+        QByteArray value;
+        QByteArray inlineText;
         bool hasValue = false;
         int depth = 1;
-        while (depth > 0 && next(xml)) {
-            if (xml.isEndElement()) {
+        while (depth > 0) {
+            const XmlScanner::Token t = xml.next();
+            if (t == XmlScanner::Token::Finished) return;
+            if (t == XmlScanner::Token::End) {
                 --depth;
-            } else if (xml.isStartElement()) {
-                if (xml.name() == u"v") {
-                    value = elementText(xml);
+            } else if (t == XmlScanner::Token::Start) {
+                if (xml.name() == "v") {
+                    value = xml.elementText();
                     hasValue = true;
-                } else if (xml.name() == u"is") {
+                } else if (xml.name() == "is") {
                     inlineText = stringItemText(xml);
                     hasValue = true;
                 } else {
-                    xml.skipCurrentElement();
+                    xml.skipElement();
                 }
             }
         }
         if (!hasValue) return;
-        if (type == u"s") {
+        if (type == "s") {
             bool ok = false;
             const qulonglong index = value.trimmed().toULongLong(&ok);
             if (!ok || index >= shared_.size()) return;
             const auto [offset, length] = shared_[size_t(index)];
             cells_.addRef(refRow, column, offset, length);
-        } else if (type == u"inlineStr") {
-            cells_.add(refRow, column, inlineText.toUtf8());
-        } else if (type == u"str" || type == u"e") {
-            cells_.add(refRow, column, unescapeExcel(value).toUtf8());
-        } else if (type == u"b") {
-            cells_.add(refRow, column, isTrue(value.trimmed()) ? "ИСТИНА" : "ЛОЖЬ");
-        } else if (type == u"d") {
-            cells_.add(refRow, column, isoDateText(value.trimmed()));
+        } else if (type == "inlineStr") {
+            cells_.add(refRow, column, inlineText);
+        } else if (type == "str" || type == "e") {
+            cells_.add(
+                refRow, column,
+                value.contains("_x") ? unescapeExcel(QString::fromUtf8(value)).toUtf8() : value);
+        } else if (type == "b") {
+            cells_.add(refRow, column,
+                       isTrue(QString::fromLatin1(value.trimmed())) ? "ИСТИНА" : "ЛОЖЬ");
+        } else if (type == "d") {
+            cells_.add(refRow, column, isoDateText(QString::fromLatin1(value.trimmed())));
         } else {
             cells_.add(refRow, column, numberValue(value, style));
         }
     }
 
-    QByteArray numberValue(const QString& value, int style) const {
+    QByteArray numberValue(const QByteArray& value, int style) const {
         const DateKind kind = style >= 0 && size_t(style) < styleKinds_.size()
                                   ? styleKinds_[size_t(style)]
                                   : DateKind::None;
-        if (kind == DateKind::None) return numberText(value);
+        if (kind == DateKind::None) return numberText(QByteArrayView(value));
         bool ok = false;
         const double serial = value.trimmed().toDouble(&ok);
-        return ok ? serialDateText(serial, date1904_, kind) : value.toUtf8();
+        return ok ? serialDateText(serial, date1904_, kind) : value;
     }
 
-    void readMerge(QStringView ref) {
-        const qsizetype colon = ref.indexOf(QLatin1Char(':'));
+    void readMerge(QByteArrayView ref) {
+        const qsizetype colon = ref.indexOf(':');
         if (colon < 0) return;
         int top = 0, left = 0, bottom = 0, right = 0;
-        if (parseReference(ref.left(colon), top, left) &&
-            parseReference(ref.mid(colon + 1), bottom, right))
+        if (parseReference(ref.first(colon), top, left) &&
+            parseReference(ref.sliced(colon + 1), bottom, right))
             cells_.addMerge(top, left, bottom, right);
     }
 

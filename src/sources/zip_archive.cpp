@@ -11,13 +11,6 @@
 namespace sources {
 namespace {
 
-// A refusal found while parsing; ZipArchive::parse names the file and the part.
-class XmlRefusal : public std::runtime_error {
-  public:
-    explicit XmlRefusal(const QString& reason) : std::runtime_error(reason.toStdString()) {}
-    QString reason() const { return QString::fromUtf8(what()); }
-};
-
 QString zipReason(int code) {
     switch (code) {
         case ZIP_ER_NOZIP:
@@ -154,14 +147,47 @@ QByteArray ZipArchive::read(const QString& name) const {
     return bytes;
 }
 
-void ZipArchive::parse(const QString& name, qint64 limit,
-                       const std::function<void(QXmlStreamReader&)>& body) const {
+zip_file_t* ZipArchive::openPart(const QString& name, qint64 limit) const {
     const qint64 index = indexOf(name);
     if (index < 0) throw fileError(path_, QStringLiteral("в архиве нет части «%1»").arg(name));
     checkSize(index, name, limit);
     zip_file_t* file = zip_fopen_index(archive_, zip_uint64_t(index), 0);
     if (!file) throw fileError(path_, zipReason(zip_error_code_zip(zip_get_error(archive_))));
-    PartDevice device(file, limit);
+    return file;
+}
+
+void ZipArchive::scan(const QString& name, qint64 limit,
+                      const std::function<void(XmlScanner&)>& body) const {
+    struct Closer {
+        zip_file_t* file;
+        ~Closer() { zip_fclose(file); }
+    } part{openPart(name, limit)};
+    qint64 total = 0;
+    XmlScanner xml([&](char* buffer, qsizetype capacity) -> qsizetype {
+        const zip_int64_t n = zip_fread(part.file, buffer, zip_uint64_t(capacity));
+        if (n < 0) {
+            const int code = zip_error_code_zip(zip_file_get_error(part.file));
+            throw fileError(path_, zipReason(code ? code : ZIP_ER_READ));
+        }
+        total += n;
+        if (total > limit) {
+            throw fileError(path_, QStringLiteral("часть «%1» при распаковке занимает больше "
+                                                  "допустимых %2 МБ")
+                                       .arg(name, megabytes(limit)));
+        }
+        return qsizetype(n);
+    });
+    try {
+        body(xml);
+    } catch (const XmlRefusal& refusal) {
+        throw fileError(path_,
+                        QStringLiteral("часть «%1» повреждена: %2").arg(name, refusal.reason()));
+    }
+}
+
+void ZipArchive::parse(const QString& name, qint64 limit,
+                       const std::function<void(QXmlStreamReader&)>& body) const {
+    PartDevice device(openPart(name, limit), limit);
     QXmlStreamReader xml(&device);
     const auto deviceFailure = [&]() -> std::optional<Error> {
         if (device.overLimit()) {
@@ -197,17 +223,6 @@ bool next(QXmlStreamReader& xml) {
         default:
             return true;
     }
-}
-
-QString elementText(QXmlStreamReader& xml) {
-    QString text;
-    int depth = 1;
-    while (depth > 0 && next(xml)) {
-        if (xml.isStartElement()) ++depth;
-        if (xml.isEndElement()) --depth;
-        if (xml.isCharacters()) text += xml.text();
-    }
-    return text;
 }
 
 QStringView attribute(const QXmlStreamAttributes& attributes, QStringView localName) {

@@ -12,8 +12,11 @@
 #include <QXmlStreamReader>
 #include <functional>
 
+#include "sources/xml_scanner.h"
+
 struct zip;
-struct zip_source;
+struct zip_file;
+typedef struct zip_file zip_file_t;
 
 namespace sources {
 
@@ -40,10 +43,14 @@ class ZipArchive {
     // the part is missing, damaged, too large, not well-formed or declares a DTD.
     void parse(const QString& name, qint64 limit,
                const std::function<void(QXmlStreamReader&)>& body) const;
+    // The same with the fast scanner, for the large parts.
+    void scan(const QString& name, qint64 limit,
+              const std::function<void(XmlScanner&)>& body) const;
 
   private:
     qint64 indexOf(const QString& name) const;
     void checkSize(qint64 index, const QString& name, qint64 limit) const;
+    zip_file_t* openPart(const QString& name, qint64 limit) const;
 
     QString path_;
     QByteArray bytes_;
@@ -53,10 +60,6 @@ class ZipArchive {
 // The next token of a part being parsed; false at its end. Throws Error (through the
 // surrounding ZipArchive::parse) for a DTD, an entity reference or malformed XML.
 bool next(QXmlStreamReader& xml);
-// The text inside the current element, its children's included; leaves the reader on
-// the element's end.
-QString elementText(QXmlStreamReader& xml);
-
 // The value of the attribute of this local name, whatever its namespace prefix; a view
 // into attributes, which must outlive it.
 QStringView attribute(const QXmlStreamAttributes& attributes, QStringView localName);

@@ -15,7 +15,7 @@ fi
 includes=(-I"$src/src")
 IFS=';' read -ra dirs <<<"$qt_includes"
 for d in "${dirs[@]}"; do includes+=(-I"$d"); done
-readers=("$src"/src/sources/{cell_values,csv_table,dbf_source,ods_table,sheet_cells,table_source,workbook_sheets,xls_table,xlsx_table,zip_archive}.cpp
+readers=("$src"/src/sources/{cell_values,csv_table,dbf_source,ods_table,sheet_cells,table_source,workbook_sheets,xls_table,xlsx_table,xml_scanner,zip_archive}.cpp
          "$src/src/dbf/dbf_table.cpp" "$src/src/codepages/code_pages.cpp")
 flags=(-std=c++20 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer
        -fno-sanitize-recover=all -DQT_NO_KEYWORDS)
