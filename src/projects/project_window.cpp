@@ -202,15 +202,19 @@ QWidget* Tf_project::buildSource() {
     file->addWidget(new QLabel("Лист"));
     file->addWidget(cb_sheet);
     file->addWidget(BitBtn1);
-    file->addWidget(new QLabel("Кодировка"));
-    file->addWidget(cb_encoding);
-    file->addWidget(new QLabel("Разделитель"));
-    file->addWidget(cb_separator);
+    auto* reading = new QHBoxLayout;
+    reading->addWidget(new QLabel("Кодировка"));
+    reading->addWidget(cb_encoding);
+    reading->addSpacing(8);
+    reading->addWidget(new QLabel("Разделитель CSV"));
+    reading->addWidget(cb_separator);
+    reading->addStretch(1);
 
     auto* view = new QVBoxLayout;
     view->setSpacing(2);
     view->addWidget(new QLabel("Источник данных проекта (dbf, xlsx, xls, ods, csv)"));
     view->addLayout(file);
+    view->addLayout(reading);
     view->addSpacing(4);
     view->addLayout(strip);
     view->addWidget(DBGrid3, 1);
