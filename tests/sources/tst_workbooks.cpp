@@ -46,6 +46,8 @@ class TstWorkbooks : public QObject {
         // LibreOffice's own .xlsx, from its .ods (its writer, not a copy of another's).
         if (office.isEmpty())
             office = books::convert(file("lo.ods"), "xlsx", file("lo.xlsx"), profile);
+        if (office.isEmpty())
+            QVERIFY2(books::make(dir.path(), {"hostile_ods"}, &why), qPrintable(why));
     }
 
     void thePriceListAsAPersonSeesIt_data() {
@@ -140,12 +142,17 @@ class TstWorkbooks : public QObject {
                                        << "повреждена";
         QTest::newRow("sheet part missing") << "no_sheet_part.xlsx"
                                             << "нет части «xl/worksheets/sheet1.xml»";
+        QTest::newRow("truncated .ods") << "truncated.ods"
+                                        << "архив повреждён или обрезан";
+        QTest::newRow("DTD in .ods") << "dtd.ods"
+                                     << "DTD";
         QTest::newRow("unpacks to a gigabyte") << "bomb.xlsx"
                                                << "больше допустимых 1024 МБ";
     }
     void hostileBooksAreRefused() {
         QFETCH(QString, name);
         QFETCH(QString, reason);
+        if (name.endsWith(".ods") && !office.isEmpty()) QSKIP(qPrintable(office));
         try {
             sources::openTable(file(name));
             QFAIL("the book was read");

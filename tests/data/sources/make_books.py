@@ -4,8 +4,8 @@ writers, into a folder given on the command line:
 
     /usr/bin/python3 make_books.py FOLDER [KIND...]
 
-KIND is one of: openpyxl, writeonly, isodates, xlsxwriter, date1904, hostile, csv, big;
-without one, all but big. LibreOffice conversions are made by the tests themselves.
+KIND is one of: openpyxl, writeonly, isodates, xlsxwriter, date1904, hostile, csv, big,
+hostile_ods (needs FOLDER/lo.ods); without one, all but big and hostile_ods. LibreOffice conversions are made by the tests themselves.
 
 Every book holds the same price list on its first sheet "Прайс" (what the tests compare
 cell by cell) and a second sheet "Склад":
@@ -151,6 +151,19 @@ def hostile(folder):
             part.write(b"</sheetData></worksheet>")
 
 
+def hostile_ods(folder):
+    """Damaged copies of FOLDER/lo.ods, the LibreOffice book the tests convert first."""
+    good = os.path.join(folder, "lo.ods")
+    with open(good, "rb") as f:
+        data = f.read()
+    with open(os.path.join(folder, "truncated.ods"), "wb") as f:
+        f.write(data[: len(data) // 2])
+    rezip(good, os.path.join(folder, "dtd.ods"), {"content.xml": (
+        '<?xml version="1.0"?>\n<!DOCTYPE d [<!ENTITY e "x">]>'
+        '<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0">'
+        '&e;</office:document-content>').encode()})
+
+
 CSV_ROWS = [
     ["Наименование", "Цена", "Артикул"],
     ["Кабель ВВГнг 3х2,5", "1577,6", "A-1"],
@@ -206,6 +219,8 @@ def main():
             hostile(folder)
         elif kind == "csv":
             csv_files(folder)
+        elif kind == "hostile_ods":
+            hostile_ods(folder)
         elif kind == "big":
             big(folder)
         else:
