@@ -2,7 +2,8 @@
 // Prints: time to open the list and paint the first screen of its grid, the same
 // after a commit, the type-ahead search whose only match is the last row (right
 // after opening, when the rest of the rows must still be read, and once all rows
-// are in), and the memory the rows take against the size of their text.
+// are in), the re-reading that brings back a current row at the end of the list (and
+// one whose row was deleted), and the memory the rows take against the size of their text.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -87,12 +88,33 @@ int main(int argc, char* argv[]) {
     for (int r = 0; r < list.rowCount(); ++r)
         for (int c = 0; c < list.columnCount(); ++c) textBytes += list.utf8(r, c).size();
 
-    std::printf("rows                                   %d\n", list.rowCount());
+    const int rows = list.rowCount();
+    // A change made on the last row: the re-reading brings the same row back as current.
+    list.setCurrentRow(warmRow);
+    db.commit();
+    t.restart();
+    list.open();
+    grid.viewport()->repaint();
+    const double reopenAtLast = ms(t);
+    const bool keptLast = list.currentRow() == warmRow;
+    // The same after the row was deleted: the first row, without reading the rest.
+    db.exec("delete from tcomponents where Fdescr='Ящик последний'");
+    db.commit();
+    t.restart();
+    list.open();
+    grid.viewport()->repaint();
+    const double reopenDeleted = ms(t);
+
+    std::printf("rows                                   %d\n", rows);
     std::printf("open, first screen painted             %.1f ms\n", open);
     std::printf("re-open after commit, first screen     %.1f ms\n", reopen);
     std::printf("rest of the rows read from event loop  %.1f ms\n", background);
     std::printf("search, match in last row, just opened %.1f ms (row %d)\n", coldSearch, coldRow);
     std::printf("search, match in last row, rows in     %.1f ms (row %d)\n", warmSearch, warmRow);
+    std::printf("re-open, current row kept at the last  %.1f ms (%s)\n", reopenAtLast,
+                keptLast ? "kept" : "NOT kept");
+    std::printf("re-open, current row deleted           %.1f ms (row %d)\n", reopenDeleted,
+                list.currentRow());
     std::printf("text of the rows                       %.1f MiB\n", textBytes / 1048576.0);
     std::printf("memory the rows take (resident)        %.1f MiB (%.2f x text)\n", rowsKiB / 1024.0,
                 rowsKiB * 1024.0 / double(textBytes));

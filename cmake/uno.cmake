@@ -61,3 +61,6 @@ target_sources(zelmo_reports PRIVATE
 add_dependencies(zelmo_reports zelmo_uno_headers)
 target_link_libraries(zelmo_reports PUBLIC zelmo_uno)
 target_compile_definitions(zelmo_reports PUBLIC ZELMO_HAVE_UNO)
+# The export checks, before it starts an office, that this one can show a window.
+# A target property, not a source one: the sanitized twins in tests/ copy it.
+target_compile_definitions(zelmo_reports PRIVATE ZELMO_LO_PROGRAM="${ZELMO_LO_PROGRAM}")

@@ -9,6 +9,7 @@
 #include <QTableWidget>
 
 #include "app/options_window.h"
+#include "app/window_placement.h"
 #include "assembly/work_window.h"
 #include "pricelists/price_list_window.h"
 #include "projects/project_window.h"
@@ -87,6 +88,7 @@ QString TaForm1::ReadVersion() { return QStringLiteral(ZELMO_VERSION); }
 
 void TaForm1::FormCreate() {
     runAction(this, [this] { MyINIT(); });
+    keepOnScreen();
 }
 
 void TaForm1::MyINIT() {
@@ -126,15 +128,40 @@ void TaForm1::DataOpen1() {
     f_work->SQL_my_complects.open();
 }
 
+namespace {
+
+// The available area of the screen the rectangle is mostly on; a rectangle off
+// every screen (a position stored on another monitor or resolution) belongs to
+// the primary screen.
+QRect availableAreaFor(const QRect& rect) {
+    const QScreen* screen = QGuiApplication::screenAt(rect.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : rect;
+}
+
+// The frame around a window's client area. A window not shown yet has none;
+// the main window's, when known, stands in for it.
+QMargins frameMargins(const QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
+
+}  // namespace
+
+void TaForm1::keepOnScreen() {
+    const QRect frame = frameGeometry();
+    const QRect fitted = fitInside(frame, availableAreaFor(frame));
+    if (fitted != frame) move(fitted.topLeft());
+}
+
 void TaForm1::place(QWidget* window) const {
-    QPoint target(x(), y() + height() + 20);
-    // A stored position can put the main window off every screen (another
-    // monitor, another resolution); the working window then goes where it is seen.
-    if (!QGuiApplication::screenAt(target + QPoint(40, 10))) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (screen) target = screen->availableGeometry().topLeft();
-    }
-    window->move(target);
+    QMargins margins = frameMargins(window);
+    if (margins.isNull()) margins = frameMargins(this);
+    const QSize frameSize = window->size().grownBy(margins);
+    window->move(workingWindowPosition(pos(), height(), geometry(), frameSize,
+                                       availableAreaFor(frameGeometry())));
 }
 
 void TaForm1::bringUp(QWidget* window) const {
@@ -192,6 +219,12 @@ void TaForm1::MenuItem3Click() {
 void TaForm1::MenuItem5Click() {
     place(f_options);
     bringUp(f_options);
+}
+
+// Shown, the window has its frame (title bar, borders): keep that on the screen too.
+void TaForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    keepOnScreen();
 }
 
 void TaForm1::closeEvent(QCloseEvent* event) {

@@ -40,10 +40,13 @@ class TaForm1 : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void FormCreate();
     void MyINIT();
+    // The whole main window on the available screen area, wherever the settings put it.
+    void keepOnScreen();
     void place(QWidget* window) const;
     void bringUp(QWidget* window) const;
 

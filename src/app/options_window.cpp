@@ -11,7 +11,7 @@
 #include "ui/action.h"
 
 Tf_options::Tf_options(TaForm1& mainWindow, Tf_work& work, QWidget* parent)
-    : QWidget(parent, Qt::Tool), m_main(mainWindow), m_work(work) {
+    : QWidget(parent, Qt::Window), m_main(mainWindow), m_work(work) {
     setObjectName("f_options");
     setWindowTitle("Настройки");
     setFixedSize(276, 156);

@@ -1,5 +1,6 @@
 #include "assembly/rates.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -14,7 +15,9 @@
 
 #include "codepages/code_pages.h"
 #include "store/app_error.h"
+#include "store/database.h"
 #include "store/ini_file.h"
+#include "store/kept_rates.h"
 #include "store/textnum.h"
 
 namespace {
@@ -22,6 +25,9 @@ namespace {
 const QString kDefaultUrl = QStringLiteral("https://www.cbr.ru/scripts/XML_daily.asp");
 constexpr int kDefaultTimeoutMs = 8000;
 constexpr int kMaxRedirects = 5;
+// The reply holds at most this much unread; the transfer waits for us rather than piling
+// up an answer in memory.
+constexpr qint64 kReadChunk = 64 * 1024;
 
 // The service turns away clients it does not know; these are the headers it is known to
 // answer.
@@ -59,6 +65,22 @@ QString rateAfter(const QString& answer, const QString& code) {
     return entry.mid(s + 7 - 1, valueLength);
 }
 
+// The first <Nominal> of the currency's entry (up to the entry's end), empty without one.
+QString nominalAfter(const QString& answer, const QString& code) {
+    const qsizetype at = answer.indexOf(code);
+    if (at < 0) return {};
+    const qsizetype end = answer.indexOf(QStringLiteral("</Valute>"), at);
+    const QString entry = answer.mid(at, end < 0 ? -1 : end - at);
+    static const QRegularExpression nominal(QStringLiteral(R"(<Nominal>\s*([^<]*?)\s*</Nominal>)"));
+    return nominal.match(entry).captured(1);
+}
+
+QDate answerDate(const QString& answer) {
+    static const QRegularExpression date(
+        QStringLiteral(R"(<ValCurs\b[^>]*\bDate\s*=\s*["'](\d{2}\.\d{2}\.\d{4})["'])"));
+    return QDate::fromString(date.match(answer).captured(1), QStringLiteral("dd.MM.yyyy"));
+}
+
 void requirePositive(const QString& rate, const QString& currencyName) {
     if (rate.isEmpty()) return;
     const std::optional<qint64> value = textnum::readFixed(rate);
@@ -66,6 +88,10 @@ void requirePositive(const QString& rate, const QString& currencyName) {
         throw AppError(QStringLiteral("Курс %1 в ответе службы «%2» не является положительным "
                                       "числом")
                            .arg(currencyName, rate));
+}
+
+AppError unreadable(const QString& why) {
+    return AppError(QStringLiteral("Ответ службы курсов не читается: %1").arg(why));
 }
 
 int positiveOr(const QString& text, int fallback) {
@@ -93,34 +119,142 @@ QNetworkRequest ratesRequest(const QUrl& url, int timeoutMs) {
     return request;
 }
 
-// Waits for the reply without taking user input, aborting it when the whole fetch has
-// taken timeoutMs. Returns whether the time ran out.
-bool waitFor(QNetworkReply& reply, int timeoutMs) {
-    if (reply.isFinished()) return false;
-    QEventLoop loop;
-    bool timedOut = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &reply, [&] {
-        timedOut = true;
+enum class Stop { None, TimedOut, TooLarge };
+
+struct Received {
+    QByteArray body;
+    Stop stop = Stop::None;
+};
+
+// Reads the answer as it arrives, without taking user input, until the reply finishes; aborts
+// it (which closes its connection) as soon as the answer outgrows kMaxRatesAnswerBytes or the
+// whole fetch has taken timeoutMs. The time is also checked as data arrives, since a flood of
+// data can hold back the deadline's timer.
+Received receive(QNetworkReply& reply, int timeoutMs) {
+    Received got;
+    QElapsedTimer clock;
+    clock.start();
+    const auto halt = [&](Stop why) {
+        if (got.stop == Stop::None) got.stop = why;
         reply.abort();
-    });
-    QObject::connect(&reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    deadline.start(timeoutMs);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return timedOut;
+    };
+    const auto drain = [&] {
+        while (got.stop == Stop::None && reply.bytesAvailable() > 0) {
+            if (got.body.size() + reply.bytesAvailable() > kMaxRatesAnswerBytes)
+                return halt(Stop::TooLarge);
+            got.body += reply.read(kReadChunk);
+        }
+    };
+    if (!reply.isFinished()) {
+        QObject context;  // the connections below end with this function
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &context, [&] { halt(Stop::TimedOut); });
+        QObject::connect(&reply, &QNetworkReply::metaDataChanged, &context, [&] {
+            const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > kMaxRatesAnswerBytes)
+                halt(Stop::TooLarge);
+        });
+        QObject::connect(&reply, &QNetworkReply::readyRead, &context, [&] {
+            if (clock.elapsed() >= timeoutMs) return halt(Stop::TimedOut);
+            drain();
+        });
+        QObject::connect(&reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        deadline.start(timeoutMs);
+        if (!reply.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    drain();
+    return got;
 }
 
-QByteArray checkedBody(QNetworkReply& reply, bool timedOut, int timeoutMs) {
-    if (timedOut || reply.error() == QNetworkReply::OperationCanceledError ||
-        reply.error() == QNetworkReply::TimeoutError)
-        throw AppError(QStringLiteral("Служба курсов не ответила за %1 мс").arg(timeoutMs));
-    if (reply.error() != QNetworkReply::NoError)
-        throw AppError(QStringLiteral("Служба курсов недоступна: %1").arg(reply.errorString()));
-    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status > 299)
-        throw AppError(QStringLiteral("Служба курсов ответила кодом %1").arg(status));
-    return reply.readAll();
+QString seconds(int ms) {
+    return ms % 1000 == 0 ? QStringLiteral("%1 с").arg(ms / 1000) : QStringLiteral("%1 мс").arg(ms);
+}
+
+// Why the transfer failed, in words the user can act on (the network layer's own text, in
+// whatever language it comes, follows in brackets where it adds something).
+QString transferFailure(const QNetworkReply& reply) {
+    const QString host = reply.url().host();
+    switch (reply.error()) {
+        case QNetworkReply::ConnectionRefusedError:
+            return QStringLiteral("Служба курсов недоступна: сервер %1 отверг соединение")
+                .arg(host);
+        case QNetworkReply::HostNotFoundError:
+            return QStringLiteral(
+                       "Служба курсов недоступна: сервер %1 не найден (нет сети или "
+                       "неверный адрес в настройках)")
+                .arg(host);
+        case QNetworkReply::RemoteHostClosedError:
+            return QStringLiteral(
+                       "Служба курсов недоступна: сервер %1 закрыл соединение, не "
+                       "ответив")
+                .arg(host);
+        case QNetworkReply::SslHandshakeFailedError:
+            return QStringLiteral(
+                       "Служба курсов недоступна: не удалось установить защищённое "
+                       "соединение с %1 (%2)")
+                .arg(host, reply.errorString());
+        case QNetworkReply::TooManyRedirectsError:
+            return QStringLiteral("Служба курсов переадресует запрос слишком много раз");
+        case QNetworkReply::InsecureRedirectError:
+            return QStringLiteral("Переадресация службы курсов на незащищённый адрес отклонена");
+        case QNetworkReply::ProtocolUnknownError:
+            return QStringLiteral(
+                "Переадресация службы курсов на адрес, который не является "
+                "адресом HTTP или HTTPS, отклонена");
+        default:
+            return QStringLiteral("Служба курсов недоступна: ошибка сети %1 (%2)")
+                .arg(int(reply.error()))
+                .arg(reply.errorString());
+    }
+}
+
+void checkTransfer(const QNetworkReply& reply, Stop stop, int timeoutMs) {
+    if (stop == Stop::TimedOut || reply.error() == QNetworkReply::TimeoutError ||
+        (stop == Stop::None && reply.error() == QNetworkReply::OperationCanceledError))
+        throw AppError(QStringLiteral("Служба курсов не ответила за %1").arg(seconds(timeoutMs)));
+    if (stop == Stop::TooLarge)
+        throw AppError(QStringLiteral("Ответ службы курсов больше %1 МБ: это не ответ службы")
+                           .arg(kMaxRatesAnswerBytes / (1024 * 1024)));
+    if (reply.error() == QNetworkReply::TooManyRedirectsError ||
+        reply.error() == QNetworkReply::InsecureRedirectError)
+        throw AppError(transferFailure(reply));
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        const int code = status.toInt();
+        if (code >= 300 && code <= 399)
+            throw AppError(QStringLiteral("Переадресация службы курсов на «%1» отклонена")
+                               .arg(QString::fromLatin1(reply.rawHeader("Location")).left(200)));
+        if (code < 200 || code > 299)
+            throw AppError(QStringLiteral("Служба курсов ответила кодом HTTP %1").arg(code));
+    }
+    if (reply.error() != QNetworkReply::NoError) throw AppError(transferFailure(reply));
+}
+
+ShownRates shownKept(const KeptRates& kept, QDate day, bool exact) {
+    return {kept.value(QStringLiteral("EUR")),
+            kept.value(QStringLiteral("USD")),
+            kept.date,
+            day,
+            true,
+            exact};
+}
+
+// The day's kept rates, or the last kept before it.
+std::optional<ShownRates> keptFor(Database& db, QDate day) {
+    if (const auto exact = keptRatesFor(db, day)) return shownKept(*exact, day, true);
+    if (const auto last = lastKeptRates(db, day)) return shownKept(*last, day, false);
+    return std::nullopt;
+}
+
+KeptRates toKeep(const Rates& rates, QDate day) {
+    KeptRates kept{rates.date, day, QDateTime::currentDateTime(), {}};
+    if (!rates.euro.isEmpty())
+        kept.rates.push_back({QStringLiteral("EUR"), rates.euroNominal, rates.euro});
+    if (!rates.dollar.isEmpty())
+        kept.rates.push_back({QStringLiteral("USD"), rates.dollarNominal, rates.dollar});
+    return kept;
 }
 
 }  // namespace
@@ -159,9 +293,13 @@ QString decodeRatesAnswer(const QByteArray& body) {
 }
 
 Rates parseRates(const QString& answer) {
-    Rates rates{rateAfter(answer, kEuroCode), rateAfter(answer, kDollarCode)};
+    Rates rates{rateAfter(answer, kEuroCode), rateAfter(answer, kDollarCode), answerDate(answer),
+                nominalAfter(answer, kEuroCode), nominalAfter(answer, kDollarCode)};
+    if (rates.euro.isEmpty() && rates.dollar.isEmpty())
+        throw unreadable(QStringLiteral("в нём нет курсов евро и доллара"));
     requirePositive(rates.euro, QStringLiteral("евро"));
     requirePositive(rates.dollar, QStringLiteral("доллара"));
+    if (!rates.date.isValid()) throw unreadable(QStringLiteral("в нём нет даты курсов"));
     return rates;
 }
 
@@ -170,11 +308,77 @@ Rates fetchRates(const RatesConfig& config, QDate date) {
     QNetworkAccessManager manager;
     manager.setProxy(QNetworkProxy::NoProxy);
     const std::unique_ptr<QNetworkReply> reply(manager.get(ratesRequest(url, config.timeoutMs)));
-    const bool timedOut = waitFor(*reply, config.timeoutMs);
-    return parseRates(decodeRatesAnswer(checkedBody(*reply, timedOut, config.timeoutMs)));
+    reply->setReadBufferSize(kReadChunk);
+    const Received got = receive(*reply, config.timeoutMs);
+    checkTransfer(*reply, got.stop, config.timeoutMs);
+    return parseRates(decodeRatesAnswer(got.body));
 }
 
-Rates ratesCommand(bool fetchEnabled, const RatesConfig& config, QDate date) {
-    if (!fetchEnabled) return {QStringLiteral("0"), QStringLiteral("0")};
-    return fetchRates(config, date);
+QString keptRatesNote(const ShownRates& shown, QDate today) {
+    if (!shown.kept) return {};
+    if (shown.exact) return QStringLiteral("сохранённый курс");
+    if (shown.asked == today) return QStringLiteral("сохранённый курс, не сегодняшний");
+    return QStringLiteral("сохранённый курс, не на %1")
+        .arg(shown.asked.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+RatesOutcome obtainRates(Database& db, bool fetchEnabled, const RatesConfig& config, QDate day,
+                         bool keptFirst, const std::optional<ShownRates>& current) {
+    RatesOutcome outcome;
+    // Kept rates that cannot be read are as good as none; the user is told why.
+    const auto readKept = [&](const auto& read) -> std::optional<ShownRates> {
+        try {
+            return read();
+        } catch (const AppError& e) {
+            outcome.keepFailure =
+                QStringLiteral("Сохранённые курсы прочитать не удалось: %1").arg(e.message());
+            return std::nullopt;
+        }
+    };
+    const auto exactKept = [&]() -> std::optional<ShownRates> {
+        const auto kept = keptRatesFor(db, day);
+        return kept ? std::optional(shownKept(*kept, day, true)) : std::nullopt;
+    };
+
+    if (!fetchEnabled) {
+        outcome.shown = readKept([&] { return keptFor(db, day); });
+        if (!outcome.shown)
+            outcome.shown = ShownRates{QStringLiteral("0"), QStringLiteral("0"), {}, day};
+        return outcome;
+    }
+    if (keptFirst) {
+        outcome.shown = readKept(exactKept);
+        if (outcome.shown) return outcome;
+    }
+    Rates rates;
+    try {
+        rates = fetchRates(config, day);
+    } catch (const AppError& e) {
+        outcome.failure = e.message();
+        // Rates fetched for this day a moment ago stay; anything else gives way to kept ones.
+        const bool fetchedForDay =
+            current && !current->kept && current->date.isValid() && current->asked == day;
+        if (fetchedForDay) return outcome;
+        outcome.shown = readKept([&] { return keptFor(db, day); });
+        // Nothing kept for the day: what the labels show stays, marked as not the day's.
+        if (!outcome.shown && current && current->date.isValid()) {
+            outcome.shown = current;
+            outcome.shown->asked = day;
+            outcome.shown->kept = true;
+            outcome.shown->exact = false;
+        }
+        return outcome;
+    }
+    outcome.shown = ShownRates{rates.euro, rates.dollar, rates.date, day};
+    const KeptRates kept = toKeep(rates, day);
+    try {
+        if (!isKept(db, kept)) {
+            db.transact([&] { keepRates(db, kept); });
+            outcome.wroteKept = true;
+        }
+    } catch (const AppError& e) {
+        outcome.keepFailure =
+            QStringLiteral("Курсы получены, но не сохранены в базе данных: %1").arg(e.message());
+    }
+    return outcome;
 }

@@ -1,7 +1,10 @@
 #include "assembly/work_window.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QColor>
 #include <QDate>
+#include <QDateEdit>
 #include <QDrag>
 #include <QDropEvent>
 #include <QGridLayout>
@@ -10,21 +13,31 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "assembly/costing.h"
 #include "assembly/kit_lines.h"
+#include "assembly/match_choices.h"
+#include "assembly/match_run.h"
+#include "assembly/matching.h"
 #include "assembly/rates.h"
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/filter_choice.h"
+#include "store/kept_rates.h"
 #include "store/shared_state.h"
 #include "store/textnum.h"
 #include "store/type_ahead.h"
@@ -65,13 +78,14 @@ Layout* layoutOf(std::initializer_list<QWidget*> widgets) {
     return layout;
 }
 
-// The name of the row whose _id is id, which becomes the list's current row; empty when
-// the row no longer exists (a supplier or group deleted after its items were loaded).
-QString nameById(SqlList& list, const QString& id) {
+// The name of the row whose _id is id, which becomes the list's current row when select
+// is set; empty when the row no longer exists (a supplier or group deleted after its items
+// were loaded).
+QString nameById(SqlList& list, const QString& id, bool select = true) {
     list.fetchAll();
     for (int row = 0; row < list.rowCount(); ++row) {
         if (list.value(row, u"_id") != id) continue;
-        list.setCurrentRow(row);
+        if (select) list.setCurrentRow(row);
         return list.value(row, u"fdescr");
     }
     return {};
@@ -91,7 +105,7 @@ std::optional<qint64> objectQuantity(const SqlList& list, int row) {
 }  // namespace
 
 Tf_work::Tf_work(Database& db, QWidget* parent)
-    : QWidget(parent, Qt::Tool),
+    : QWidget(parent, Qt::Window),
       db(db),
       SQL_compo(db, "SQL_compo", "select * from tcomponents", this),
       SQL_firms(db, "SQL_firms", "select * from tfirms", this),
@@ -123,6 +137,20 @@ Tf_work::Tf_work(Database& db, QWidget* parent)
     CheckGroup2 = new CheckGroup("CheckGroup2", {"текущий", "по проекту"}, Qt::Horizontal);
     label_euro = namedLabel("label_euro", QString(22, '-'));
     label_dollar = namedLabel("label_dollar", QString(22, '-'));
+    l_kurs_date = namedLabel("l_kurs_date", QString());
+    l_kurs_note = namedLabel("l_kurs_note", QString());
+    l_kurs_note->setStyleSheet("color: #b00000; font-weight: bold");
+    // A long mark wraps rather than widening the box and squeezing the lists beside it.
+    l_kurs_note->setWordWrap(true);
+    l_kurs_note->hide();
+    DateEdit1 = new QDateEdit(QDate::currentDate());
+    DateEdit1->setObjectName("DateEdit1");
+    DateEdit1->setDisplayFormat("dd.MM.yyyy");
+    DateEdit1->setCalendarPopup(true);
+    DateEdit1->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    // The bank's daily rates begin in July 1992; a later day than today has none yet.
+    DateEdit1->setDateRange(QDate(1992, 7, 1), QDate::currentDate());
+    DateEdit1->setToolTip("Курсы Центробанка на выбранную дату: сохранённые или полученные");
     btn_curr = namedButton("btn_curr", "Получить");
     btn_add_compo4 = namedButton("btn_add_compo4", "Рассчитать проект");
     btn_filtre_obj = namedButton("btn_filtre_obj", "Фильтр", "Фильтр для объектов");
@@ -139,13 +167,16 @@ Tf_work::Tf_work(Database& db, QWidget* parent)
     btn_add_compo3 = namedButton("btn_add_compo3", "Рассчитать объест");
     l_itogo = namedLabel("l_itogo", QString(11, '-'));
 
+    m_match = std::make_unique<MatchState>();
     m_topPanel = buildTopPanel();
     buildKitGrid();
     connectHandlers();
     // Smaller, the top controls would overlap and the kit would have no room.
     setMinimumSize(m_topPanel->minimumSizeHint().width(), kKitGridTop + 100);
     resize(1293, 859);
+    ratesInForce() = {};
     FormCreate();
+    m_created = true;
 }
 
 QWidget* Tf_work::buildTopPanel() {
@@ -162,7 +193,11 @@ QWidget* Tf_work::buildTopPanel() {
     rateGrid->addWidget(label_euro, 0, 1);
     rateGrid->addWidget(new QLabel("USD"), 1, 0);
     rateGrid->addWidget(label_dollar, 1, 1);
-    rateGrid->addWidget(btn_curr, 2, 0, 1, 2);
+    rateGrid->addWidget(l_kurs_date, 0, 2, 2, 1);
+    rateGrid->addWidget(l_kurs_note, 2, 0, 1, 3);
+    rateGrid->addWidget(new QLabel("Курс на дату"), 3, 0, 1, 2);
+    rateGrid->addWidget(DateEdit1, 3, 2);
+    rateGrid->addWidget(btn_curr, 4, 0, 1, 3);
     rateGrid->setColumnStretch(1, 1);
     auto* search = layoutOf<QVBoxLayout>({new QLabel("Наименование модели"), Edit1, BitBtn1});
     auto* aside = new QVBoxLayout;
@@ -175,6 +210,8 @@ QWidget* Tf_work::buildTopPanel() {
     lookups->addLayout(aside);
 
     auto* priceFilter = layoutOf<QVBoxLayout>({CheckGroup1, btn_filtre});
+    priceFilter->addSpacing(12);
+    priceFilter->addLayout(buildMatchPanel());
     priceFilter->addStretch();
     auto* prices = new QHBoxLayout;
     prices->addWidget(DBGrid1, 1);
@@ -228,12 +265,12 @@ void Tf_work::buildKitGrid() {
 }
 
 void Tf_work::connectHandlers() {
-    // Names are read at a glance only when the columns fit what the lists hold.
-    for (DbGrid* grid : {DBGrid1, DBGrid2, DBGrid3, DBGrid4, DBGrid5}) {
-        grid->horizontalHeader()->setStretchLastSection(true);
-        connect(&grid->list(), &SqlList::changed, grid, &DbGrid::fitColumns);
-    }
     connect(btn_curr, &QPushButton::clicked, this, &Tf_work::btn_currClick);
+    // A date is taken once it is typed in full (Enter or leaving the field) or picked in the
+    // calendar, not at every digit.
+    connect(DateEdit1, &QDateEdit::editingFinished, this, &Tf_work::DateEdit1Change);
+    connect(DateEdit1->calendarWidget(), &QCalendarWidget::clicked, this, &Tf_work::DateEdit1Change,
+            Qt::QueuedConnection);
     connect(btn_add_compo, &QPushButton::clicked, this, &Tf_work::btn_add_compoClick);
     connect(btn_add_compo1, &QPushButton::clicked, this, &Tf_work::btn_add_compo1Click);
     connect(btn_add_my_complects, &QPushButton::clicked, this, &Tf_work::btn_add_my_complectsClick);
@@ -248,6 +285,11 @@ void Tf_work::connectHandlers() {
     connect(DBGrid3, &DbGrid::utf8KeyPress, this, &Tf_work::DBGrid3UTF8KeyPress);
     connect(DBGrid4, &DbGrid::utf8KeyPress, this, &Tf_work::DBGrid4UTF8KeyPress);
     connect(DBGrid5, &DbGrid::utf8KeyPress, this, &Tf_work::DBGrid5UTF8KeyPress);
+    // A line chosen in the kit shows what matching offers for it.
+    connect(StringGrid1, &QTableWidget::currentCellChanged, this,
+            [this](int row) { showChoicesFor(row + 1); });
+    connect(StringGrid1, &QTableWidget::cellClicked, this,
+            [this](int row) { showChoicesFor(row + 1); });
 }
 
 void Tf_work::FormCreate() { btn_currClick(); }
@@ -283,19 +325,42 @@ void Tf_work::setCell(int line, int column, const QString& text) {
 
 void Tf_work::btn_currClick() {
     if (!MyKurs) btn_curr->setText("Отключено в настройках");
-    std::optional<Rates> rates;
-    try {
+    showRates(DateEdit1->date(), false);
+}
+
+void Tf_work::DateEdit1Change() {
+    const QDate day = DateEdit1->date();
+    if (day == m_ratesAsked) return;
+    showRates(day, day < QDate::currentDate());
+}
+
+void Tf_work::showRates(QDate day, bool keptFirst) {
+    // The program may run past midnight: today moves on.
+    DateEdit1->setMaximumDate(QDate::currentDate());
+    m_ratesAsked = day;
+    RatesOutcome outcome;
+    {
         const BusyCursor busy;
-        rates = ratesCommand(MyKurs, readRatesConfig(kSettingsFile), QDate::currentDate());
-    } catch (const std::exception&) {
-        // Whatever went wrong, the user is told one thing and keeps the last good rates.
+        outcome = obtainRates(db, MyKurs, readRatesConfig(kSettingsFile), day, keptFirst, m_rates);
+        // At start-up nothing else holds the database: reading the kept rates must not leave
+        // it locked until the first window opens.
+        if (!m_created && db.isConnected()) runAction(this, [this] { db.commit(); });
     }
-    if (!rates) {
-        prompts().message(this, "Курс валют", kRatesFetchFailed);
-        return;
+    if (outcome.wroteKept && m_created) runAction(this, [this] { db.dataOpen1(); });
+    // The box comes first; the kept rates that stand in for the failed fetch come after it.
+    if (!outcome.failure.isEmpty())
+        prompts().message(this, "Курс валют", kRatesFetchFailed + "\n" + outcome.failure);
+    if (!outcome.keepFailure.isEmpty()) prompts().message(this, "Курс валют", outcome.keepFailure);
+    if (outcome.shown) {
+        m_rates = outcome.shown;
+        label_euro->setText(m_rates->euro);
+        label_dollar->setText(m_rates->dollar);
+        l_kurs_date->setText(m_rates->date.isValid() ? "на " + m_rates->date.toString("dd.MM.yyyy")
+                                                     : QString());
+        l_kurs_note->setText(keptRatesNote(*m_rates, QDate::currentDate()));
+        l_kurs_note->setVisible(!l_kurs_note->text().isEmpty());
+        ratesInForce() = {m_rates->euro, m_rates->dollar, m_rates->date, l_kurs_note->text()};
     }
-    label_euro->setText(rates->euro);
-    label_dollar->setText(rates->dollar);
 }
 
 // --- loads ---
@@ -313,6 +378,7 @@ void Tf_work::btn_add_compoClick() {
         SQL_pro_complects.open();
         SQL_pro_complects.fetchAll();
         const int lines = SQL_pro_complects.rowCount();
+        forgetMatch();
         // Rows that stay keep their price-side cells: only the documentation side is new.
         StringGrid1->setRowCount(lines);
         for (int line = 1; line <= lines; ++line) {
@@ -337,6 +403,7 @@ void Tf_work::btn_add_compo1Click() {
         SQL_my_complects.open();
         SQL_my_complects.fetchAll();
         const int lines = SQL_my_complects.rowCount();
+        forgetMatch();
         StringGrid1->setRowCount(0);
         StringGrid1->setRowCount(lines);
         for (int line = 1; line <= lines; ++line) {
@@ -427,18 +494,22 @@ void Tf_work::StringGrid1DragDrop(const QPoint& point) {
         const int row = StringGrid1->rowAt(inCells.y());
         if (row < 0 || StringGrid1->columnAt(inCells.x()) < 0) return;
         if (SQL_compo.currentRow() < 0) return;
-        const int line = row + 1;
-        const QString price = SQL_compo.field(u"fcena");
-        const QString currency = SQL_compo.field(u"fvaluta");
-        setCell(line, kit::kPrice, price);
-        setCell(line, kit::kPriceName, SQL_compo.field(u"Fdescr"));
-        setCell(line, kit::kSupplier, nameById(SQL_firms, SQL_compo.field(u"ffirm")));
-        setCell(line, kit::kArticle, SQL_compo.field(u"farticul"));
-        setCell(line, kit::kCurrency, currency);
-        setCell(line, kit::kGroup, nameById(SQL_groups, SQL_compo.field(u"fgroup")));
-        setCell(line, kit::kCoefficient, QStringLiteral("1"));
-        setCell(line, kit::kSum, MySUMM(price, currency, cell(line, kit::kQuantity)));
+        dropItemOnLine(row + 1);
     });
+}
+
+void Tf_work::dropItemOnLine(int line) {
+    forgetLineMatch(line);
+    const QString price = SQL_compo.field(u"fcena");
+    const QString currency = SQL_compo.field(u"fvaluta");
+    setCell(line, kit::kPrice, price);
+    setCell(line, kit::kPriceName, SQL_compo.field(u"Fdescr"));
+    setCell(line, kit::kSupplier, nameById(SQL_firms, SQL_compo.field(u"ffirm")));
+    setCell(line, kit::kArticle, SQL_compo.field(u"farticul"));
+    setCell(line, kit::kCurrency, currency);
+    setCell(line, kit::kGroup, nameById(SQL_groups, SQL_compo.field(u"fgroup")));
+    setCell(line, kit::kCoefficient, QStringLiteral("1"));
+    setCell(line, kit::kSum, MySUMM(price, currency, cell(line, kit::kQuantity)));
 }
 
 QString Tf_work::MySUMM(const QString& price, const QString& currency,
@@ -459,6 +530,7 @@ void Tf_work::btn_add_my_complectsClick() {
             for (int c = 0; c < kit::kColumnCount; ++c) rows[line - 1][c] = cell(line, c);
         kit::StoredUnder under;
         db.transact([&] { under = kit::saveKit(db, rows); });
+        matchKitSaved();
         db.dataOpen1();
         prompts().message(this, kSaveCaption,
                           "Записано для объекта " + under.object + " проекта " + under.project);
@@ -474,6 +546,7 @@ void Tf_work::btn_add_compo3Click() {
             lines.push_back({cell(line, kit::kSum), cell(line, kit::kCoefficient)});
         const QString total = costing::objectCost(lines);
         const QString name = cell(lineCount(), kit::kObject);
+        requireSelectedObject(cell(lineCount(), kit::kProject), name);
         const int quantity = SpinEdit1->value();
         if (!prompts().question(this, "Подсчет стоимости объекта",
                                 "Стоимость комплектации объекта = " + name + " равна " + total +
@@ -490,6 +563,21 @@ void Tf_work::btn_add_compo3Click() {
     });
 }
 
+// The object cost is stored on the selected object, and the kit lines name the object they
+// were assembled for; the two must be the same object, or a cost would land on another one.
+void Tf_work::requireSelectedObject(const QString& kitProject, const QString& kitObject) {
+    const QString object = SQL_objects.field(u"fdescr");
+    const QString objectProject = nameById(SQL_projects, SQL_objects.field(u"fproject"), false);
+    // Blanks around a name do not make another object (a saved kit is found the same way).
+    if (textnum::trimmed(kitObject) == textnum::trimmed(object) &&
+        textnum::trimmed(kitProject) == textnum::trimmed(objectProject))
+        return;
+    throw AppError(QStringLiteral("Строки комплектации относятся к объекту «%1» проекта «%2», "
+                                  "а выбран объект «%3» проекта «%4». Выберите в списке объектов "
+                                  "тот объект, для которого собрана комплектация.")
+                       .arg(kitObject, kitProject, object, objectProject));
+}
+
 void Tf_work::btn_add_compo4Click() {
     runAction(this, [this] {
         const qint64 projectId = requireId(SQL_projects, kNoProject);
@@ -502,8 +590,11 @@ void Tf_work::btn_add_compo4Click() {
             objects.push_back({SQL_objects.value(row, u"fsumm"), objectQuantity(SQL_objects, row),
                                SQL_objects.value(row, u"fdescr")});
         const QString total = costing::projectCost(objects);
-        if (!prompts().question(this, "Подсчет стоимости проекта",
-                                "Стоимость комплектации проекта = " + total + ".Внести в БД?"))
+        // The question names the project whose cost it stores.
+        if (!prompts().question(
+                this, "Подсчет стоимости проекта",
+                "Стоимость комплектации проекта = " + SQL_projects.field(u"fdescr") + " равна " +
+                    total + ". Внести в БД?"))
             return;
         db.transact([&] {
             db.exec("update tprojects set fsumm=? where _id=" + QString::number(projectId),
@@ -588,4 +679,374 @@ void Tf_work::DBGrid4UTF8KeyPress(const QString& typed) {
 
 void Tf_work::DBGrid5UTF8KeyPress(const QString& typed) {
     runAction(this, [&] { typeAhead(MySearch, typed, SQL_groups); });
+}
+
+// --- automatic matching ---
+//
+// «Подобрать» fills the lines without an item, «Подобрать выделенные» the selected lines,
+// with the best item of the price list as it is filtered now, exactly as a drop of that
+// item would; only a candidate that is strong and clearly ahead fills a line. Lines left
+// unfilled are marked, and each line keeps its best five to choose from. The price list
+// is read in chunks here, the index is built and the lines matched on a thread of the run
+// (it holds its own copy of the texts), and the verdicts are written in one go at the end,
+// so the window stays usable. The index is kept until the price list is read again.
+
+struct Tf_work::MatchState {
+    std::shared_ptr<matching::PriceIndex> index;  // of the price list as it is now
+    std::vector<qint64> ids;                      // _id of each price-list row, by item
+    bool reading = false;                         // the price list is being copied
+    std::vector<MatchRun::Line> lines;            // what the run matches
+    bool selectedOnly = false;
+    std::unique_ptr<MatchRun> run;
+    QTimer timer;
+    std::map<int, std::vector<MatchChoices::Offer>> offers;  // per kit line
+    std::set<int> marked;
+    std::map<int, kit::Row> undo;  // lines the last run changed, as they were before
+};
+
+namespace {
+
+const QString kMatchCaption = QStringLiteral("Подбор");
+const QColor kFilledColor(214, 240, 214);
+const QColor kChooseColor(255, 240, 200);
+const QColor kNotFoundColor(246, 214, 214);
+
+}  // namespace
+
+Tf_work::~Tf_work() = default;
+
+QLayout* Tf_work::buildMatchPanel() {
+    btn_match = namedButton("btn_match", "Подобрать",
+                            "Заполнить строки без позиции прайс-листа лучшими позициями "
+                            "прайс-листа (с учётом фильтра)");
+    btn_match_selected = namedButton("btn_match_selected", "Подобрать выделенные",
+                                     "Подобрать заново для выделенных строк, в том числе уже "
+                                     "заполненных");
+    btn_match_undo = namedButton("btn_match_undo", "Отменить подбор",
+                                 "Вернуть строки, изменённые последним подбором, как они были");
+    btn_match_stop = namedButton("btn_match_stop", "Прервать", "Прервать подбор");
+    pb_match = new QProgressBar;
+    pb_match->setObjectName("pb_match");
+    pb_match->setRange(0, 100);
+    pb_match->setTextVisible(true);
+    l_match = namedLabel("l_match", QString());
+    l_match->setWordWrap(true);
+    // The column keeps its width whatever the status says.
+    l_match->setFixedWidth(btn_match_selected->sizeHint().width());
+    f_match_choices = new MatchChoices(this);
+    f_match_choices->hide();
+    connect(btn_match, &QPushButton::clicked, this, &Tf_work::btn_matchClick);
+    connect(btn_match_selected, &QPushButton::clicked, this, &Tf_work::btn_match_selectedClick);
+    connect(btn_match_undo, &QPushButton::clicked, this, &Tf_work::btn_match_undoClick);
+    connect(btn_match_stop, &QPushButton::clicked, this, &Tf_work::btn_match_stopClick);
+    connect(f_match_choices, &MatchChoices::chosen, this, &Tf_work::chooseOffer);
+    connect(&m_match->timer, &QTimer::timeout, this, &Tf_work::pollMatch);
+    // A price list read again is another list: its rows are other rows.
+    connect(&SQL_compo, &SqlList::aboutToChange, this, [this] {
+        m_match->index.reset();
+        m_match->ids.clear();
+        if (matchRunning())
+            endMatch("Подбор прерван: прайс-лист был перечитан. Запустите подбор снова.");
+    });
+    auto* panel = layoutOf<QVBoxLayout>(
+        {btn_match, btn_match_selected, btn_match_undo, pb_match, btn_match_stop, l_match});
+    updateMatchControls();
+    return panel;
+}
+
+bool Tf_work::matchRunning() const { return m_match->reading || m_match->run; }
+
+void Tf_work::updateMatchControls() {
+    const bool running = matchRunning();
+    btn_match->setEnabled(!running);
+    btn_match_selected->setEnabled(!running);
+    btn_match_undo->setEnabled(!running && !m_match->undo.empty());
+    btn_match_stop->setVisible(running);
+    pb_match->setVisible(running);
+}
+
+void Tf_work::btn_matchClick() { startMatch(false); }
+
+void Tf_work::btn_match_selectedClick() { startMatch(true); }
+
+void Tf_work::btn_match_stopClick() {
+    if (matchRunning()) endMatch("Подбор прерван. Строки не изменены.");
+}
+
+bool Tf_work::lineHasItem(int line) const {
+    // A saved kit stores an empty cell as "нэт".
+    const QString name = cell(line, kit::kPriceName).trimmed();
+    return !name.isEmpty() && name != kit::columns()[kit::kPriceName].whenEmpty;
+}
+
+void Tf_work::startMatch(bool selectedOnly) {
+    if (matchRunning()) return;
+    runAction(this, [&] {
+        if (!SQL_compo.isOpen()) throw AppError("Прайс-лист не открыт");
+        std::set<int> chosen;
+        if (selectedOnly) {
+            for (const QModelIndex& i : StringGrid1->selectionModel()->selectedIndexes())
+                chosen.insert(i.row() + 1);
+            if (chosen.empty()) {
+                prompts().message(this, kMatchCaption,
+                                  "Выделите в комплектации строки, для которых нужно подобрать "
+                                  "позиции заново.");
+                return;
+            }
+        }
+        std::vector<MatchRun::Line> lines;
+        for (int line = 1; line <= lineCount(); ++line) {
+            if (selectedOnly ? !chosen.count(line) : lineHasItem(line)) continue;
+            const QString name = cell(line, kit::kName);
+            const QString model = cell(line, kit::kModel);
+            if (name.trimmed().isEmpty() && model.trimmed().isEmpty()) continue;
+            lines.push_back({line, name, model});
+        }
+        if (lines.empty()) {
+            prompts().message(this, kMatchCaption,
+                              selectedOnly ? "В выделенных строках нет ни наименования, ни модели."
+                                           : "Все строки комплектации уже заполнены позициями "
+                                             "прайс-листа.");
+            return;
+        }
+        m_match->lines = std::move(lines);
+        m_match->selectedOnly = selectedOnly;
+        f_match_choices->hide();
+        if (m_match->index) {
+            m_match->run = std::make_unique<MatchRun>(m_match->index, m_match->lines);
+        } else {
+            m_match->reading = true;
+            m_match->index = std::make_shared<matching::PriceIndex>();
+            m_match->ids.clear();
+            l_match->setText("Чтение прайс-листа…");
+        }
+        pb_match->setValue(0);
+        m_match->timer.start(m_match->reading ? 0 : 100);
+        updateMatchControls();
+    });
+}
+
+// One chunk of the price list copied into the new index per turn of the event loop.
+void Tf_work::readPriceListForMatch() {
+    try {
+        if (!SQL_compo.atEnd()) SQL_compo.fetchMore(SqlList::kChunk);
+    } catch (const std::exception& e) {
+        endMatch("Подбор прерван.");
+        prompts().error(this, QString::fromUtf8(e.what()));
+        return;
+    }
+    const int name = SQL_compo.columnIndex(u"Fdescr");
+    const int article = SQL_compo.columnIndex(u"farticul");
+    const int id = SQL_compo.columnIndex(u"_id");
+    if (name < 0 || article < 0 || id < 0) {
+        endMatch("Подбор прерван: в прайс-листе нет наименований или артикулов.");
+        return;
+    }
+    matching::PriceIndex& index = *m_match->index;
+    for (int row = index.size(); row < SQL_compo.rowCount(); ++row) {
+        index.add(SQL_compo.utf8(row, name), SQL_compo.utf8(row, article));
+        m_match->ids.push_back(SQL_compo.value(row, id).toLongLong());
+    }
+    l_match->setText(QString("Чтение прайс-листа: %1 позиций").arg(index.size()));
+    if (!SQL_compo.atEnd()) return;
+    m_match->reading = false;
+    m_match->run = std::make_unique<MatchRun>(m_match->index, m_match->lines);
+    l_match->setText(QString("Подбор для %1 строк…").arg(m_match->lines.size()));
+    m_match->timer.setInterval(100);
+}
+
+void Tf_work::pollMatch() {
+    if (m_match->reading) return readPriceListForMatch();
+    if (!m_match->run) return m_match->timer.stop();
+    pb_match->setValue(m_match->run->percent());
+    if (m_match->run->finished()) applyMatch();
+}
+
+void Tf_work::endMatch(const QString& status) {
+    m_match->timer.stop();
+    if (m_match->reading) m_match->index.reset();  // half a copy is of no use
+    m_match->reading = false;
+    m_match->run.reset();
+    l_match->setText(status);
+    updateMatchControls();
+}
+
+void Tf_work::applyMatch() {
+    const std::unique_ptr<MatchRun> run = std::move(m_match->run);
+    m_match->timer.stop();
+    if (run->cancelled()) return endMatch("Подбор прерван.");
+    // A run that changes no line leaves the last one to be taken back.
+    std::map<int, kit::Row> previous = std::move(m_match->undo);
+    m_match->undo.clear();
+    const int keep = SQL_compo.currentRow();
+    const int name = SQL_compo.columnIndex(u"Fdescr");
+    QStringList failures;
+    int filled = 0, choose = 0, none = 0;
+    for (size_t i = 0; i < run->lines().size(); ++i) {
+        const int line = run->lines()[i].line;
+        const matching::Verdict& v = run->verdicts()[i];
+        // The user may have dropped an item on the line, or removed lines, meanwhile.
+        if (line > lineCount() || (!m_match->selectedOnly && lineHasItem(line))) continue;
+        std::vector<MatchChoices::Offer> offers;
+        for (const matching::Candidate& c : v.offered) {
+            MatchChoices::Offer o;
+            o.id = m_match->ids[size_t(c.item)];
+            o.row = c.item;
+            o.score = int(std::lround(c.score));
+            o.name = SQL_compo.value(c.item, name);
+            o.article = SQL_compo.value(c.item, u"farticul");
+            o.price = SQL_compo.value(c.item, u"fcena");
+            o.currency = SQL_compo.value(c.item, u"fvaluta");
+            offers.push_back(o);
+        }
+        if (v.fill) {
+            const bool same = lineHasItem(line) &&
+                              cell(line, kit::kPriceName) == SQL_compo.value(*v.fill, name) &&
+                              cell(line, kit::kArticle) == SQL_compo.value(*v.fill, u"farticul");
+            // The same item again would only reset the line's coefficient.
+            if (!same) {
+                rememberForUndo(line);
+                SQL_compo.setCurrentRow(*v.fill);
+                try {
+                    dropItemOnLine(line);
+                } catch (const std::exception& e) {
+                    failures << QString("строка %1: %2").arg(line).arg(QString::fromUtf8(e.what()));
+                }
+            }
+            ++filled;
+            m_match->offers[line] = offers;
+            markLine(line, MatchMark::Filled,
+                     QString("Подобрано автоматически (оценка %1)").arg(offers.front().score));
+        } else {
+            forgetLineMatch(line);
+            m_match->offers[line] = offers;
+            if (offers.empty()) {
+                ++none;
+                markLine(line, MatchMark::NotFound, "В прайс-листе ничего похожего не найдено");
+            } else {
+                ++choose;
+                markLine(line, MatchMark::Choose,
+                         "Нет явного лучшего: выберите строку, чтобы увидеть варианты");
+            }
+        }
+    }
+    if (m_match->undo.empty()) m_match->undo = std::move(previous);
+    if (keep >= 0 && keep < SQL_compo.rowCount()) SQL_compo.setCurrentRow(keep);
+    endMatch(QString("Подобрано: %1 из %2. Выбрать из вариантов: %3. Не найдено: %4.")
+                 .arg(filled)
+                 .arg(run->lines().size())
+                 .arg(choose)
+                 .arg(none));
+    if (!failures.isEmpty()) {
+        const qsizetype shown = std::min<qsizetype>(failures.size(), 10);
+        prompts().error(
+            this,
+            "Позиции подставлены, но сумма не посчитана:\n" + failures.mid(0, shown).join('\n') +
+                (failures.size() > shown ? QString("\n… и ещё %1").arg(failures.size() - shown)
+                                         : QString()));
+    }
+}
+
+void Tf_work::rememberForUndo(int line) {
+    if (m_match->undo.count(line)) return;
+    kit::Row before;
+    for (int c = 0; c < kit::kColumnCount; ++c) before[size_t(c)] = cell(line, c);
+    m_match->undo.emplace(line, before);
+}
+
+void Tf_work::btn_match_undoClick() {
+    if (matchRunning() || m_match->undo.empty()) return;
+    for (const auto& [line, before] : m_match->undo) {
+        if (line > lineCount()) continue;
+        for (int c : {kit::kPrice, kit::kPriceName, kit::kSupplier, kit::kArticle, kit::kCurrency,
+                      kit::kSum, kit::kCoefficient, kit::kGroup})
+            setCell(line, c, before[size_t(c)]);
+    }
+    m_match->undo.clear();
+    forgetMatch();
+    l_match->setText("Подбор отменён.");
+}
+
+void Tf_work::forgetMatch() {
+    if (matchRunning()) endMatch(QString());
+    for (int line : std::set<int>(m_match->marked)) forgetLineMatch(line);
+    m_match->offers.clear();
+    m_match->undo.clear();
+    f_match_choices->hide();
+    updateMatchControls();
+}
+
+void Tf_work::matchKitSaved() {
+    m_match->undo.clear();
+    updateMatchControls();
+}
+
+void Tf_work::forgetLineMatch(int line) {
+    m_match->offers.erase(line);
+    if (!m_match->marked.erase(line) || line > lineCount()) return;
+    for (int c = 0; c <= kit::kQuantity; ++c) {
+        if (QTableWidgetItem* item = StringGrid1->item(line - 1, c)) {
+            item->setData(Qt::BackgroundRole, QVariant());
+            item->setToolTip(QString());
+        }
+    }
+    if (f_match_choices->line() == line) f_match_choices->hide();
+}
+
+void Tf_work::markLine(int line, MatchMark mark, const QString& hint) {
+    const QColor color = mark == MatchMark::Filled   ? kFilledColor
+                         : mark == MatchMark::Choose ? kChooseColor
+                                                     : kNotFoundColor;
+    for (int c = 0; c <= kit::kQuantity; ++c) {
+        if (!StringGrid1->item(line - 1, c)) setCell(line, c, QString());
+        StringGrid1->item(line - 1, c)->setBackground(color);
+        StringGrid1->item(line - 1, c)->setToolTip(hint);
+    }
+    m_match->marked.insert(line);
+}
+
+void Tf_work::showChoicesFor(int line) {
+    const auto it = m_match->offers.find(line);
+    if (it == m_match->offers.end()) {
+        f_match_choices->hide();
+        return;
+    }
+    const QString model = cell(line, kit::kModel).trimmed();
+    const QString text = cell(line, kit::kName).trimmed() + (model.isEmpty() ? "" : " / " + model);
+    const bool first = !f_match_choices->isVisible();
+    f_match_choices->show(line, text, it->second);
+    if (first) {
+        const QPoint corner = mapToGlobal(QPoint(width(), height()));
+        f_match_choices->move(
+            corner - QPoint(f_match_choices->width() + 24, f_match_choices->height() + 40));
+    }
+}
+
+void Tf_work::chooseOffer(int line, int offer) {
+    runAction(this, [&] {
+        const auto it = m_match->offers.find(line);
+        if (it == m_match->offers.end() || offer < 0 || offer >= int(it->second.size())) return;
+        if (line > lineCount()) return;
+        const MatchChoices::Offer chosen = it->second[size_t(offer)];
+        // The price list may have been read again or filtered since: find the item by _id.
+        int row = -1;
+        if (chosen.row < SQL_compo.rowCount() &&
+            SQL_compo.value(chosen.row, u"_id").toLongLong() == chosen.id) {
+            row = chosen.row;
+        } else {
+            SQL_compo.fetchAll();
+            const QByteArray wanted = QByteArray::number(chosen.id);
+            const int id = SQL_compo.columnIndex(u"_id");
+            for (int r = 0; r < SQL_compo.rowCount() && row < 0; ++r)
+                if (SQL_compo.utf8(r, id) == wanted) row = r;
+        }
+        if (row < 0)
+            throw AppError("Позиции «" + chosen.name +
+                           "» нет в прайс-листе с текущим фильтром. Снимите фильтр или "
+                           "подберите строку снова.");
+        if (!m_match->undo.empty()) rememberForUndo(line);
+        SQL_compo.setCurrentRow(row);
+        dropItemOnLine(line);
+    });
+    updateMatchControls();
 }

@@ -3,14 +3,20 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <optional>
+#include <memory>
 
+#include "assembly/rates.h"
 #include "store/sql_list.h"
 
 class Database;
 class DbGrid;
 class CheckGroup;
+class QDateEdit;
+class MatchChoices;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
@@ -21,6 +27,7 @@ class Tf_work : public QWidget {
     Q_OBJECT
   public:
     explicit Tf_work(Database& db, QWidget* parent = nullptr);
+    ~Tf_work() override;
 
     Database& db;
     SqlList SQL_compo;
@@ -40,6 +47,9 @@ class Tf_work : public QWidget {
     CheckGroup* CheckGroup2;
     QLabel* label_euro;
     QLabel* label_dollar;
+    QLabel* l_kurs_date;   // "на 16.12.2026": the date the rates are for
+    QLabel* l_kurs_note;   // the mark of kept rates, hidden for rates fetched now
+    QDateEdit* DateEdit1;  // "Курс на дату"
     QPushButton* btn_curr;
     QPushButton* btn_add_compo4;
     QPushButton* btn_filtre_obj;
@@ -60,6 +70,8 @@ class Tf_work : public QWidget {
     void FormCreate();
     void FormResize();
     void btn_currClick();
+    // The rates for the date chosen in DateEdit1: a past day's kept rates, or fetched.
+    void DateEdit1Change();
     void btn_add_compoClick();
     void btn_add_compo1Click();
     // Whether the kit grid takes a drop dragged from source.
@@ -80,6 +92,20 @@ class Tf_work : public QWidget {
     void DBGrid4UTF8KeyPress(const QString& typed);
     void DBGrid5UTF8KeyPress(const QString& typed);
 
+    // Automatic matching of the kit's lines with the price list as filtered now.
+    QPushButton* btn_match;           // lines without an item
+    QPushButton* btn_match_selected;  // the selected lines, items or not
+    QPushButton* btn_match_undo;      // the last run back, while the kit is unsaved
+    QPushButton* btn_match_stop;
+    QProgressBar* pb_match;
+    QLabel* l_match;
+    MatchChoices* f_match_choices;  // the best five of a line, to choose from
+    void btn_matchClick();
+    void btn_match_selectedClick();
+    void btn_match_undoClick();
+    void btn_match_stopClick();
+    bool matchRunning() const;
+
     // Where the kit grid stands; FormResize keeps it there.
     static constexpr int kKitGridLeft = 8;
     static constexpr int kKitGridTop = 555;
@@ -90,16 +116,45 @@ class Tf_work : public QWidget {
 
   private:
     QWidget* buildTopPanel();
+    // The writes of a drop of the price list's current item on a line; throws when the
+    // sum cannot be computed, the other cells written.
+    void dropItemOnLine(int line);
     void buildKitGrid();
     void connectHandlers();
     bool dragFromPriceList(QEvent* event);
     bool dropOnKitGrid(QEvent* event);
     void startPriceListDrag();
+    void requireSelectedObject(const QString& kitProject, const QString& kitObject);
     QString cell(int line, int column) const;
     void setCell(int line, int column, const QString& text);
     int lineCount() const;
+    void showRates(QDate day, bool keptFirst);
+
+    // Automatic matching (work_window.cpp, its own block).
+    struct MatchState;
+    enum class MatchMark { Filled, Choose, NotFound };
+    QLayout* buildMatchPanel();
+    void startMatch(bool selectedOnly);
+    void readPriceListForMatch();
+    void pollMatch();
+    void applyMatch();
+    void endMatch(const QString& status);
+    void forgetMatch();
+    void forgetLineMatch(int line);
+    void matchKitSaved();
+    bool lineHasItem(int line) const;
+    void markLine(int line, MatchMark mark, const QString& hint);
+    void showChoicesFor(int line);
+    void chooseOffer(int line, int offer);
+    void rememberForUndo(int line);
+    void updateMatchControls();
+    std::unique_ptr<MatchState> m_match;
 
     QWidget* m_topPanel = nullptr;
     QPoint m_pressAt;
     bool m_pressed = false;
+    // What the rate box shows; nothing until the first rates arrive.
+    std::optional<ShownRates> m_rates;
+    QDate m_ratesAsked;  // the day last asked for through DateEdit1
+    bool m_created = false;
 };

@@ -289,6 +289,57 @@ std::optional<CodePage> codePageOfCpg(QByteArrayView text) {
     return codePageByName(QString::fromLatin1(text.trimmed()));
 }
 
+std::optional<QByteArray> foreignCodePageOfDriverId(quint8 id) {
+    struct Driver {
+        quint8 id;
+        const char* page;
+    };
+    // Language-driver bytes of dBase, FoxPro and Visual FoxPro tables whose code page is
+    // none of our own tables.
+    static constexpr Driver kDrivers[] = {
+        {0x04, "macintosh"},
+        {0x08, "cp865"},
+        {0x13, "cp932"},
+        {0x17, "cp865"},
+        {0x1C, "cp863"},
+        {0x24, "cp860"},
+        {0x4D, "cp936"},
+        {0x4E, "cp949"},
+        {0x4F, "cp950"},
+        {0x50, "cp874"},
+        {0x66, "cp865"},
+        {0x67, "cp861"},
+        {0x6A, "cp737"},
+        {0x6B, "cp857"},
+        {0x78, "cp950"},
+        {0x79, "cp949"},
+        {0x7A, "cp936"},
+        {0x7B, "cp932"},
+        {0x7C, "cp874"},
+        {0x7D, "cp1255"},
+        {0x7E, "cp1256"},
+        {0x96, "x-mac-cyrillic"},
+        {0x97, "x-mac-centraleurroman"},
+        {0x98, "x-mac-greek"},
+        {0xCA, "cp1254"},
+        {0xCB, "cp1253"},
+        {0xCC, "cp1257"},
+    };
+    for (const Driver& d : kDrivers) {
+        if (d.id == id) return QByteArray(d.page);
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> foreignCodePageOfCpg(QByteArrayView text) {
+    QByteArray name = text.trimmed().toByteArray();
+    if (name.isEmpty()) return std::nullopt;
+    bool isNumber = false;
+    const int number = name.toInt(&isNumber);
+    if (isNumber) return "cp" + QByteArray::number(number);
+    return name;
+}
+
 QByteArray decodeToUtf8(QByteArrayView bytes, CodePage page) {
     const auto* table = tableOf(page);
     if (!table) return QString::fromUtf8(bytes).toUtf8();  // replaces invalid sequences
@@ -323,6 +374,51 @@ QString decode(QByteArrayView bytes, CodePage page) {
         *out++ = b < 0x80 ? char16_t(b) : (*table)[b - 0x80];
     }
     return text;
+}
+
+void Utf8Guess::add(QByteArrayView bytes) {
+    if (!valid_) return;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char lead = p[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        int more = 0;
+        char32_t min = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+            min = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            min = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            min = 0x10000;
+        } else {
+            valid_ = false;
+            return;
+        }
+        char32_t c = lead & (0x3F >> more);
+        int seen = 0;
+        for (; seen < more && i + 1 + seen < size; ++seen) {
+            const unsigned char next = p[i + 1 + seen];
+            if ((next & 0xC0) != 0x80) {
+                valid_ = false;
+                return;
+            }
+            c = c << 6 | (next & 0x3F);
+        }
+        if (seen < more) return;  // cut off at the end of the piece
+        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            valid_ = false;
+            return;
+        }
+        beyondAscii_ = true;
+        i += 1 + more;
+    }
 }
 
 void RussianGuess::add(QByteArrayView bytes) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStringDecoder>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -24,17 +25,33 @@ constexpr int kDBase7HeaderSize = 68;
 constexpr int kDescriptorSize = 32;
 constexpr int kDBase7DescriptorSize = 48;
 constexpr char kDescriptorEnd = 0x0D;
+// Some writers end the field list with a line feed instead.
+constexpr char kDescriptorEndLf = 0x0A;
 constexpr char kDeletedMark = '*';
 constexpr char kMemoEnd = 0x1A;
 constexpr char kMemoUnitEnd = 0x1F;
 constexpr qint64 kDBase3MemoBlock = 512;
-// 01.01.0001 as a Julian day: the epoch of dBase 7 timestamps kept as milliseconds.
-constexpr qint64 kJulianDayOfYearOne = 1721426;
+// 31.12.0000 as a Julian day: the day zero of dBase 7 timestamps kept as milliseconds.
+constexpr qint64 kJulianDayZero = 1721425;
+// Visual FoxPro field flags (byte 18 of a field descriptor).
+constexpr quint8 kNullableFlag = 0x02;
 constexpr qint64 kMsPerDay = 86400000;
+// What the import windows can show and load: a view row and a record number are ints,
+// and an index of a few hundred million records would not fit in memory. Real price
+// lists stay far below.
+constexpr qint64 kMaxRecords = 10'000'000;
+// The code-page guess looks at no more than this many bytes of records.
+constexpr qint64 kMaxGuessBytes = 64 * 1024 * 1024;
 
 QString auto_() { return QStringLiteral("авто"); }
 
 QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+
+QString outOfMemory() {
+    return QStringLiteral(
+        "не хватило памяти, чтобы открыть её; закройте другие программы и "
+        "повторите");
+}
 
 Error tableError(const QString& path, const QString& reason) {
     return Error(
@@ -105,10 +122,18 @@ bool isBlank(QByteArrayView bytes) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// N and F hold the number as text: "   12.50", "-.5", "1.5E+10". Written back as stored,
-// with a decimal comma and a zero before a bare fraction.
+// Blanks and NUL bytes removed at both ends: writers pad with either.
+QByteArrayView withoutPadding(QByteArrayView bytes) {
+    const auto pad = [](char c) { return c == ' ' || c == '\0' || c == '\t'; };
+    while (!bytes.isEmpty() && pad(bytes.front())) bytes = bytes.sliced(1);
+    while (!bytes.isEmpty() && pad(bytes.back())) bytes.chop(1);
+    return bytes;
+}
+
+// N and F hold the number as text: "   12.50", "-.5", "1.5E+10", "113\0". Written back
+// as stored, with a decimal comma and a zero before a bare fraction.
 QString numericText(QByteArrayView bytes) {
-    const QByteArrayView s = bytes.trimmed();
+    const QByteArrayView s = withoutPadding(bytes);
     qsizetype i = 0;
     QString out;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
@@ -148,8 +173,10 @@ QString dateText(const QDate& date) {
         .arg(date.year(), 4, 10, QLatin1Char('0'));
 }
 
+// YYYYMMDD; real tools also write it into wider fields, blank after the eighth byte.
 QString storedDateText(QByteArrayView bytes) {
-    if (bytes.size() != 8) return {};
+    if (bytes.size() < 8) return {};
+    bytes = bytes.first(8);
     for (const char c : bytes) {
         if (!isDigit(c)) return {};
     }
@@ -179,15 +206,20 @@ QString julianTimestampText(QByteArrayView bytes) {
     return dateTimeText(le32(bytes.data()), le32(bytes.data() + 4));
 }
 
+// dBase 7 keeps a timestamp as a plain big-endian double of milliseconds counted from
+// 31.12.0000 (01.01.1900 00:00 is 42 CB 40 62 AA 88 00 00). A value that is no such
+// double is read as the two longs of the published description of the format.
 QString timestampText(QByteArrayView bytes, Family family) {
-    const QString asLongs = julianTimestampText(bytes);
-    if (!asLongs.isEmpty() || family != Family::DBase7 || isBlank(bytes)) return asLongs;
-    // dBase 7 files also come with the timestamp as a sortable double of milliseconds
-    // since 01.01.0001.
-    const double ms = sortableDouble(bytes.data());
-    if (!std::isfinite(ms) || ms < 0 || ms > 4.0e14) return {};
-    const auto whole = qint64(std::llround(ms));
-    return dateTimeText(kJulianDayOfYearOne + whole / kMsPerDay, whole % kMsPerDay);
+    if (isBlank(bytes)) return {};
+    if (family == Family::DBase7) {
+        const double ms = std::bit_cast<double>(be64(bytes.data()));
+        // Up to the year 9999 and past day zero; anything else is not this encoding.
+        if (std::isfinite(ms) && ms >= kMsPerDay && ms < 3.2e14) {
+            const auto whole = qint64(std::llround(ms));
+            return dateTimeText(kJulianDayZero + whole / kMsPerDay, whole % kMsPerDay);
+        }
+    }
+    return julianTimestampText(bytes);
 }
 
 QString currencyText(QByteArrayView bytes) {
@@ -241,6 +273,14 @@ struct RawField {
     char type;
     int length;
     int decimals;
+    quint8 flags;  // Visual FoxPro only
+};
+
+// Where a Visual FoxPro field's bits sit in the record's _NullFlags field; -1 for none.
+struct NullBits {
+    int null = -1;       // set: the value is null
+    int varLength = -1;  // V and Q: set when the value is shorter than the field and its
+                         // length is in the field's last byte
 };
 
 std::optional<QString> findBeside(const QString& path, const QStringList& suffixes) {
@@ -290,6 +330,8 @@ QByteArray readWhole(const QString& path, std::unique_ptr<QFile>& file, const QS
 
 }  // namespace
 
+QString unreadableMark() { return QStringLiteral("⚠ не читается"); }
+
 QStringList encodingNames() {
     QStringList names{auto_()};
     for (const CodePage page :
@@ -312,7 +354,12 @@ struct Table::Impl {
     std::vector<int> offsets;           // of each listed field within a record
     std::vector<quint32> shownRecords;  // file index of each record not deleted
     CodePage page = CodePage::Cp866;
+    QByteArray foreignPage;  // a declared code page beyond our own tables, for QStringDecoder
+    mutable QStringDecoder foreignDecoder;
     bool detected = false;
+    std::vector<NullBits> nullBits;  // of each listed field
+    qint64 nullFlagsOffset = -1;
+    qint64 nullFlagsLength = 0;
     qint64 memoBlockSize = 0;
 
     void parse(const QString& encoding);
@@ -320,6 +367,11 @@ struct Table::Impl {
     void layOut(std::vector<RawField> raw);
     void indexRecords(quint32 declaredCount);
     void chooseCodePage(const QString& encoding, const std::vector<RawField>& raw);
+    void useForeignPage(const QByteArray& name);
+    QString decodeText(QByteArrayView bytes) const;
+    QByteArray decodeUtf8(QByteArrayView bytes) const;
+    bool bitSet(const char* record, int bit) const;
+    QByteArrayView cellBytes(const char* record, size_t field) const;
     bool needsMemo() const;
     void checkMemo();
 
@@ -358,6 +410,16 @@ void Table::Impl::parse(const QString& encoding) {
                          QStringLiteral("неверная длина заголовка (%1)").arg(dataStart));
     }
     if (recordLength < 1) throw tableError(source.path, QStringLiteral("нулевая длина записи"));
+    // Refused before anything is allocated or scanned for the records.
+    const qint64 records =
+        std::min<qint64>(le32(t.constData() + 4), (t.size() - dataStart) / recordLength);
+    if (records > kMaxRecords) {
+        throw tableError(source.path,
+                         QStringLiteral("в ней %1 записей, а программа показывает и загружает "
+                                        "не больше %2; разделите таблицу на части")
+                             .arg(records)
+                             .arg(kMaxRecords));
+    }
 
     std::vector<RawField> raw = readDescriptors();
     chooseCodePage(encoding, raw);
@@ -372,17 +434,28 @@ std::vector<RawField> Table::Impl::readDescriptors() const {
     const int nameSize = level7 ? 32 : 11;
     const int lengthAt = level7 ? 33 : 16;
     std::vector<RawField> raw;
+    // A line feed ends the list only where the fields read so far make up the record.
+    const auto endsWithLf = [&raw, this](qint64 at) {
+        if (source.table[at] != kDescriptorEndLf || raw.empty()) return false;
+        qint64 plain = 1, wide = 1;
+        for (const RawField& f : raw) {
+            plain += f.length;
+            wide += f.length + (f.type == 'C' ? f.decimals * 256 : 0);
+        }
+        return plain == recordLength || wide == recordLength;
+    };
     qint64 pos = level7 ? kDBase7HeaderSize : kHeaderSize;
-    while (pos < dataStart && t[pos] != kDescriptorEnd) {
+    while (pos < dataStart && t[pos] != kDescriptorEnd && !endsWithLf(pos)) {
         if (pos + size > dataStart) break;
         const char* d = t.constData() + pos;
         const QByteArrayView nameBytes(d, nameSize);
         const qsizetype nul = nameBytes.indexOf('\0');
         raw.push_back({nameBytes.first(nul < 0 ? nameSize : nul).trimmed().toByteArray(),
-                       d[nameSize], quint8(d[lengthAt]), quint8(d[lengthAt + 1])});
+                       d[nameSize], quint8(d[lengthAt]), quint8(d[lengthAt + 1]),
+                       level7 ? quint8(0) : quint8(d[18])});
         pos += size;
     }
-    if (pos >= dataStart || t[pos] != kDescriptorEnd) {
+    if (pos >= dataStart || (t[pos] != kDescriptorEnd && !endsWithLf(pos))) {
         throw tableError(source.path, QStringLiteral("описание полей в заголовке повреждено"));
     }
     if (raw.empty()) throw tableError(source.path, QStringLiteral("в таблице нет ни одного поля"));
@@ -411,14 +484,26 @@ void Table::Impl::layOut(std::vector<RawField> raw) {
         wide = true;
     }
     int offset = 1;
+    int nextBit = 0;
     for (const RawField& f : raw) {
         const bool wideText = wide && f.type == 'C';
         const int length = f.length + (wideText ? f.decimals * 256 : 0);
         const bool systemField =
             f.type == '0' && f.name.compare("_NullFlags", Qt::CaseInsensitive) == 0;
-        if (!systemField) {
-            fields.append({decode(f.name, page), f.type, length, wideText ? 0 : f.decimals});
+        if (systemField) {
+            nullFlagsOffset = offset;
+            nullFlagsLength = length;
+        } else {
+            fields.append({decodeText(f.name), f.type, length, wideText ? 0 : f.decimals});
             offsets.push_back(offset);
+            // Visual FoxPro gives each V and Q field a bit in _NullFlags, then each nullable
+            // field one, in field order.
+            NullBits bits;
+            if (family == Family::VisualFoxPro) {
+                if (f.type == 'V' || f.type == 'Q') bits.varLength = nextBit++;
+                if (f.flags & kNullableFlag) bits.null = nextBit++;
+            }
+            nullBits.push_back(bits);
         }
         offset += length;
     }
@@ -448,36 +533,99 @@ void Table::Impl::chooseCodePage(const QString& encoding, const std::vector<RawF
         page = *named;
         return;
     }
-    std::optional<CodePage> declared = codePageOfDriverId(quint8(source.table[29]));
+    const quint8 driver = quint8(source.table[29]);
+    std::optional<CodePage> declared = codePageOfDriverId(driver);
+    if (!declared) {
+        if (const auto foreign = foreignCodePageOfDriverId(driver)) {
+            useForeignPage(*foreign);
+            return;
+        }
+    }
     if (!declared && family == Family::DBase7) {
         declared = codePageOfDriverName(QByteArrayView(source.table.constData() + 32, 32));
     }
-    if (!declared && !source.cpg.isEmpty()) declared = codePageOfCpg(source.cpg);
+    if (!declared && !source.cpg.isEmpty()) {
+        declared = codePageOfCpg(source.cpg);
+        if (!declared) {
+            if (const auto foreign = foreignCodePageOfCpg(source.cpg)) {
+                useForeignPage(*foreign);
+                return;
+            }
+        }
+    }
     if (declared) {
         page = *declared;
         return;
     }
     detected = true;
+    // UTF-8 first: its multi-byte letters would otherwise count as Russian letters of
+    // either single-byte page.
+    Utf8Guess utf8;
     RussianGuess guess;
     std::vector<std::pair<qint64, qint64>> textSpans;
     qint64 offset = 1;
     for (const RawField& f : raw) {
+        utf8.add(f.name);
         guess.add(f.name);
-        if (f.type == 'C') textSpans.emplace_back(offset, f.length);
+        if (f.type == 'C' || f.type == 'V') textSpans.emplace_back(offset, f.length);
         offset += f.length;
     }
     // The layout is not checked yet: read only what lies inside the file.
     const qint64 size = source.table.size();
     const quint32 count = le32(source.table.constData() + 4);
+    const qint64 end = std::min(size, dataStart + kMaxGuessBytes);
     for (qint64 i = 0; i < count && !guess.hasEnoughEvidence(); ++i) {
         const qint64 start = dataStart + i * recordLength;
-        if (start + recordLength > size) break;
+        if (start + recordLength > end) break;
+        if (source.table[start] == kDeletedMark) continue;
         for (const auto& [at, length] : textSpans) {
-            if (at + length <= recordLength)
-                guess.add({source.table.constData() + start + at, length});
+            if (at + length > recordLength) continue;
+            const QByteArrayView text(source.table.constData() + start + at, length);
+            utf8.add(text);
+            guess.add(text);
         }
     }
-    page = guess.result();
+    page = utf8.isUtf8() ? CodePage::Utf8 : guess.result();
+}
+
+void Table::Impl::useForeignPage(const QByteArray& name) {
+    foreignDecoder = QStringDecoder(name.constData());
+    if (!foreignDecoder.isValid()) {
+        throw tableError(source.path,
+                         QStringLiteral("в ней объявлена кодировка %1, а она не поддерживается; "
+                                        "выберите кодировку в списке вручную")
+                             .arg(QString::fromLatin1(name)));
+    }
+    foreignPage = name;
+}
+
+QString Table::Impl::decodeText(QByteArrayView bytes) const {
+    if (foreignPage.isEmpty()) return decode(bytes, page);
+    foreignDecoder.resetState();
+    return foreignDecoder.decode(bytes);
+}
+
+QByteArray Table::Impl::decodeUtf8(QByteArrayView bytes) const {
+    return foreignPage.isEmpty() ? decodeToUtf8(bytes, page) : decodeText(bytes).toUtf8();
+}
+
+bool Table::Impl::bitSet(const char* record, int bit) const {
+    if (bit < 0 || nullFlagsOffset < 0 || bit / 8 >= nullFlagsLength) return false;
+    return (quint8(record[nullFlagsOffset + bit / 8]) >> (bit % 8)) & 1;
+}
+
+// The bytes of a cell that hold its value: a varying-length field's own length, nothing
+// for a null.
+QByteArrayView Table::Impl::cellBytes(const char* record, size_t field) const {
+    const Field& f = fields[qsizetype(field)];
+    QByteArrayView bytes(record + offsets[field], f.length);
+    const NullBits& bits = nullBits[field];
+    if (bitSet(record, bits.null)) return {};
+    if (bitSet(record, bits.varLength) && !bytes.isEmpty()) {
+        const qsizetype used = quint8(bytes.back());
+        bytes = bytes.first(std::min(used, bytes.size() - 1));
+    }
+    return bytes;
 }
 
 bool Table::Impl::needsMemo() const {
@@ -521,7 +669,7 @@ QString Table::Impl::memoText(QByteArrayView pointer) const {
         const qint64 length = be32(p + 4);
         if (length > left - 8) throw memoError(QStringLiteral("блок %1 обрезан").arg(*block));
         constexpr quint32 kTextMemo = 1;
-        return type == kTextMemo ? decode({p + 8, length}, page) : QString();
+        return type == kTextMemo ? decodeText({p + 8, length}) : QString();
     }
     QByteArrayView text(p, left);
     // dBase IV and later start a block with FF FF 08 00 and the length, header included.
@@ -537,15 +685,19 @@ QString Table::Impl::memoText(QByteArrayView pointer) const {
         }
     }
     const qsizetype end = text.indexOf(kMemoEnd);
-    return decode(end < 0 ? text : text.first(end), page);
+    return decodeText(end < 0 ? text : text.first(end));
 }
 
 QString Table::Impl::valueText(const Field& field, QByteArrayView bytes) const {
     switch (field.type) {
+        case 'V':  // Visual FoxPro varchar
+        case 'Q':  // and varbinary, shown as text as well
+            if (family != Family::VisualFoxPro) return {};
+            [[fallthrough]];
         case 'C': {
             qsizetype length = bytes.size();
             while (length > 0 && bytes[length - 1] == '\0') --length;
-            return decode(bytes.first(length), page);
+            return decodeText(bytes.first(length));
         }
         case 'N':
         case 'F':
@@ -587,12 +739,24 @@ Table::~Table() = default;
 Table Table::fromSource(Source source, const QString& encoding) {
     auto impl = std::make_unique<Impl>();
     impl->source = std::move(source);
-    impl->parse(encoding);
+    try {
+        impl->parse(encoding);
+    } catch (const std::bad_alloc&) {
+        throw tableError(impl->source.path, outOfMemory());
+    }
     impl->checkMemo();
     return Table(std::move(impl));
 }
 
 Table Table::open(const QString& path, const QString& encoding) {
+    try {
+        return openFile(path, encoding);
+    } catch (const std::bad_alloc&) {
+        throw tableError(QFileInfo(path).absoluteFilePath(), outOfMemory());
+    }
+}
+
+Table Table::openFile(const QString& path, const QString& encoding) {
     auto impl = std::make_unique<Impl>();
     Source& s = impl->source;
     s.path = QFileInfo(path).absoluteFilePath();
@@ -644,22 +808,24 @@ void Table::checkCell(int record, int field) const {
 QString Table::text(int record, int field) const {
     checkCell(record, field);
     const Impl& d = *impl_;
-    const Field& f = d.fields[field];
-    return d.valueText(f,
-                       QByteArrayView(d.record(record - 1) + d.offsets[size_t(field)], f.length));
+    return d.valueText(d.fields[field], d.cellBytes(d.record(record - 1), size_t(field)));
 }
 
 QByteArray Table::textUtf8(int record, int field) const {
     checkCell(record, field);
     const Impl& d = *impl_;
     const Field& f = d.fields[field];
-    if (f.type != 'C') return text(record, field).toUtf8();
-    QByteArrayView bytes(d.record(record - 1) + d.offsets[size_t(field)], f.length);
+    const bool varying = (f.type == 'V' || f.type == 'Q') && d.family == Family::VisualFoxPro;
+    if (f.type != 'C' && !varying) return text(record, field).toUtf8();
+    QByteArrayView bytes = d.cellBytes(d.record(record - 1), size_t(field));
     while (!bytes.isEmpty() && bytes.back() == '\0') bytes.chop(1);
-    return decodeToUtf8(bytes, d.page);
+    return d.decodeUtf8(bytes);
 }
 
-QString Table::encoding() const { return codePageName(impl_->page); }
+QString Table::encoding() const {
+    return impl_->foreignPage.isEmpty() ? codePageName(impl_->page)
+                                        : QString::fromLatin1(impl_->foreignPage);
+}
 
 bool Table::encodingDetected() const { return impl_->detected; }
 

@@ -9,25 +9,33 @@
 //
 // Values as text (what the import windows and the zelmo-dbf tool show):
 //   C        as stored, decoded; trailing blanks kept, trailing NUL padding dropped
-//   N, F     decimal with a comma ("12,50"); blank or not a number -> empty
-//   D        DD.MM.YYYY; blank or impossible date -> empty
+//   V, Q     Visual FoxPro varchar and varbinary: their own length, decoded as C
+//   N, F     decimal with a comma ("12,50"); blank, NUL-padded or not a number -> empty
+//   D        DD.MM.YYYY from the first 8 bytes; blank or impossible date -> empty
 //   L        "T" or "F"; blank or "?" -> empty
 //   M        the memo text; no memo -> empty; binary memos (pictures, OLE) -> empty
 //   I, +     integer (dBase 7 stores them big-endian with the sign bit flipped)
 //   B        Visual FoxPro double with a comma; the dBase 7 binary memo -> empty
 //   O        dBase 7 double with a comma
 //   Y        currency: up to 4 decimals with a comma, trailing zeros dropped ("12,5")
-//   T, @     DD.MM.YYYY HH:MM:SS (rounded to the second); blank -> empty
-//   other    empty text, never raw bytes (G, P, W, V, Q, the _NullFlags system field
-//            is not listed at all)
+//   T, @     DD.MM.YYYY HH:MM:SS (rounded to the second); blank -> empty. T holds two
+//            little-endian longs (Julian day, milliseconds); dBase 7's @ a big-endian
+//            double of milliseconds since 31.12.0000
+//   other    empty text, never raw bytes (G, P, W; the _NullFlags system field is not
+//            listed at all, and a Visual FoxPro null is empty)
 //
 // Code page: a name given by the caller wins; otherwise the language driver of the
-// header, then a .cpg file beside the table; a table that declares none is decoded
-// as cp866 or cp1251, whichever its character fields read as Russian letters in.
+// header, then a .cpg file beside the table. A declared page beyond our own nine is
+// decoded by the system's converters (ICU), or the table is refused with a message
+// saying so. A table that declares none is read as UTF-8 when its character fields are
+// valid UTF-8 with some non-ASCII text, else as cp866 or cp1251, whichever they read as
+// Russian letters in.
 //
 // Records marked as deleted are neither shown nor counted; records are numbered
 // from 1 among the shown ones. A damaged or foreign file is refused at open with a
-// Russian message naming it; a damaged memo is reported when its value is read.
+// Russian message naming it, and so is a table of more than ten million records
+// (checked before anything is allocated for them); a damaged memo is reported when
+// its value is read, and only that cell is lost: views show unreadableMark() there.
 
 #include <QByteArray>
 #include <QList>
@@ -63,6 +71,9 @@ struct Source {
     QByteArray cpg;  // the text of a .cpg file beside the table, if any
 };
 
+// What a view shows in place of a value that cannot be read (a damaged memo block).
+QString unreadableMark();
+
 // The choices for the encoding combo of the import windows; the first is "авто".
 QStringList encodingNames();
 
@@ -89,6 +100,7 @@ class Table {
     QString path() const;
 
   private:
+    static Table openFile(const QString& path, const QString& encoding);
     void checkCell(int record, int field) const;
     struct Impl;
     explicit Table(std::unique_ptr<Impl> impl);

@@ -75,22 +75,16 @@ int loadRecords(Database& db, const sources::TableSource& table, const ImportPla
         "insert into tcomponents (fdescr, fcena, fgroup, ffirm, farticul, fvaluta) "
         "values (?, ?, ?, ?, ?, ?)");
     insert.bind(3, plan.group).bind(4, plan.firm).bind(6, currency);
-    const int total = std::max(0, last - first + 1);
     int added = 0;
-    for (int record = first; record <= last; ++record) {
-        const int done = record - first;
-        if (progress && done % kProgressStep == 0 && !progress(done, total))
-            throw AppError(QStringLiteral("Загрузка прервана, ничего не загружено."));
-        const QByteArray name = recordText(table, record, plan.nameField);
-        const QByteArrayView trimmedName = textnum::trimmedView(QByteArrayView(name));
-        if (trimmedName.isEmpty()) continue;
-        insert.bindUtf8(1, trimmedName)
-            .bindUtf8(2, recordText(table, record, plan.priceField).replace('-', ','))
-            .bindUtf8(5, recordText(table, record, plan.articleField))
-            .run();
-        ++added;
-    }
-    if (progress) progress(total, total);
+    const bool finished =
+        readRecords(table, plan, first, last, progress, [&](const SourceRecord& record) {
+            insert.bindUtf8(1, record.name)
+                .bindUtf8(2, record.price)
+                .bindUtf8(5, record.article)
+                .run();
+            ++added;
+        });
+    if (!finished) throw AppError(QStringLiteral("Загрузка прервана, ничего не загружено."));
     return added;
 }
 
@@ -106,6 +100,27 @@ ImportPlan planImport(const MappingCells& cells, int columnCount) {
     return plan;
 }
 
+bool readRecords(const sources::TableSource& table, const ImportPlan& plan, int first, int last,
+                 const Progress& progress, const std::function<void(const SourceRecord&)>& take) {
+    const int from = std::max(first, 1);
+    const int to = std::min(last, table.recordCount());
+    const int total = std::max(0, to - from + 1);
+    SourceRecord record;
+    for (int number = from; number <= to; ++number) {
+        const int done = number - from;
+        if (progress && done % kProgressStep == 0 && !progress(done, total)) return false;
+        const QByteArray name = recordText(table, number, plan.nameField);
+        record.name = textnum::trimmedView(QByteArrayView(name));
+        if (record.name.isEmpty()) continue;
+        record.number = number;
+        record.price = recordText(table, number, plan.priceField).replace('-', ',');
+        record.article = recordText(table, number, plan.articleField);
+        take(record);
+    }
+    if (progress) progress(total, total);
+    return true;
+}
+
 int importPriceList(Database& db, const sources::TableSource* table, const MappingCells& cells,
                     int first, int last, const QString& currency, const Progress& progress) {
     if (last < first) {
@@ -115,10 +130,7 @@ int importPriceList(Database& db, const sources::TableSource* table, const Mappi
     if (!table) throw AppError(QStringLiteral("Не выбран файл источника."));
     const ImportPlan plan = planImport(cells, table->columnCount());
     int added = 0;
-    db.transact([&] {
-        added = loadRecords(db, *table, plan, std::max(first, 1),
-                            std::min(last, table->recordCount()), currency, progress);
-    });
+    db.transact([&] { added = loadRecords(db, *table, plan, first, last, currency, progress); });
     return added;
 }
 

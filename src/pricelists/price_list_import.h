@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <functional>
 
@@ -39,6 +41,22 @@ ImportPlan planImport(const MappingCells& cells, int columnCount);
 // Called now and then with the records looked at so far and their total; false
 // stops the load, which then leaves nothing behind.
 using Progress = std::function<bool(int done, int total)>;
+
+// One record of the source as the load takes it.
+struct SourceRecord {
+    int number = 0;       // counted from 1
+    QByteArrayView name;  // trimmed, never empty
+    QByteArray price;     // every "-" turned into ","
+    QByteArray article;   // as read
+};
+
+// The one way records leave the source for the price list, shared by the load and the
+// refresh: records first..last (counted from 1, both included; numbers below 1 or past
+// the last record are passed over), names trimmed and blank ones skipped, each handed
+// to take in file order. progress is asked as the load describes; returns false when
+// it said stop. A record that cannot be read throws AppError naming it.
+bool readRecords(const sources::TableSource& table, const ImportPlan& plan, int first, int last,
+                 const Progress& progress, const std::function<void(const SourceRecord&)>& take);
 
 // Loads records first..last (counted from 1, both included) of table into
 // tcomponents, as one unit through one prepared statement, and commits. Numbers

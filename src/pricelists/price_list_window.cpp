@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,7 +11,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -18,12 +18,15 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
 
+#include "pricelists/price_history.h"
+#include "pricelists/price_history_dialog.h"
 #include "pricelists/price_list_import.h"
+#include "pricelists/price_list_refresh.h"
+#include "pricelists/price_refresh_dialog.h"
 #include "pricelists/source_settings.h"
 #include "sources/table_model.h"
 #include "sources/table_source.h"
@@ -32,9 +35,12 @@
 #include "store/filter_choice.h"
 #include "store/type_ahead.h"
 #include "ui/action.h"
+#include "ui/bounded_text.h"
 #include "ui/busy_cursor.h"
 #include "ui/check_group.h"
+#include "ui/column_fit.h"
 #include "ui/db_grid.h"
+#include "ui/load_progress.h"
 #include "ui/named_widgets.h"
 #include "ui/prompts.h"
 
@@ -109,7 +115,7 @@ QComboBox* makeCombo(const char* name, const QStringList& items, const QString& 
 }  // namespace
 
 Tf_myimport::Tf_myimport(Database& db, QWidget* parent)
-    : QWidget(parent, Qt::Tool),
+    : QWidget(parent, Qt::Window),
       db(db),
       SQL_firms(db, "SQL_firms", "select * from tfirms", this),
       SQL_groups(db, "SQL_groups", "select * from tgroups", this),
@@ -199,13 +205,14 @@ QWidget* Tf_myimport::buildSource() {
     Dbf1 = new sources::TableModel(this);
     DBGrid3 = new QTableView;
     DBGrid3->setObjectName("DBGrid3");
-    DBGrid3->setModel(Dbf1);
+    auto* shown = new BoundedText(DBGrid3);
+    shown->setSourceModel(Dbf1);
+    DBGrid3->setModel(shown);
     DBGrid3->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid3->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid3->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     DBGrid3->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    DBGrid3->horizontalHeader()->setResizeContentsPrecision(200);
 
     auto* box = new QGroupBox("Источник данных");
     box->setObjectName("GroupBox2");
@@ -290,6 +297,10 @@ QWidget* Tf_myimport::buildItemActions() {
     e_cena = makeEdit("e_cena", "Новая цена");
     btn_rename_group1 = namedButton("btn_rename_group1", "Изменить цену текущего элемента", {});
     btn_add_compo = namedButton("btn_add_compo", "Загрузить из dbf", {});
+    btn_refresh_compo =
+        namedButton("btn_refresh_compo", "Обновить прайс",
+                    "Обновить цены поставщика в группе по новому прайсу: сначала сводка, "
+                    "потом запись");
     CheckGroup1 =
         new CheckGroup("CheckGroup1", {"текущий", "по фирме", "по группе"}, Qt::Horizontal);
     CheckGroup1->setChecked(0, true);
@@ -302,7 +313,8 @@ QWidget* Tf_myimport::buildItemActions() {
     layout->setVerticalSpacing(2);
     layout->addWidget(e_cena, 0, 0);
     layout->addWidget(btn_rename_group1, 0, 1);
-    layout->addWidget(btn_add_compo, 0, 2, 1, 2);
+    layout->addWidget(btn_add_compo, 0, 2);
+    layout->addWidget(btn_refresh_compo, 0, 3);
     layout->addWidget(CheckGroup1, 1, 0, 1, 2);
     layout->addWidget(btn_filtre, 1, 2, Qt::AlignBottom);
     layout->addWidget(btn_del_compo, 1, 3, Qt::AlignBottom);
@@ -314,6 +326,7 @@ QWidget* Tf_myimport::buildNewItem() {
     e_cena1 = makeEdit("e_cena1", "Цена");
     e_art = makeEdit("e_art", "Артикул");
     btn_new_compo = namedButton("btn_new_compo", "Добавить в список", "Создать запись");
+    btn_history = namedButton("btn_history", "История цен", "История цен текущего элемента");
     DBGrid1 = new DbGrid("DBGrid1", SQL_compo,
                          {{"Наименование", "Fdescr"},
                           {"Цена", "fcena"},
@@ -333,6 +346,7 @@ QWidget* Tf_myimport::buildNewItem() {
     layout->addWidget(e_cena1, 1, 1);
     layout->addWidget(e_art, 1, 2);
     layout->addWidget(btn_new_compo, 1, 3);
+    layout->addWidget(btn_history, 1, 4);
     layout->setColumnStretch(0, 5);
     layout->setColumnStretch(1, 1);
     layout->setColumnStretch(2, 2);
@@ -357,6 +371,8 @@ void Tf_myimport::connectHandlers() {
     click(btn_del_compo, &Tf_myimport::btn_del_compoClick);
     click(btn_rename_group1, &Tf_myimport::btn_rename_group1Click);
     click(btn_new_compo, &Tf_myimport::btn_new_compoClick);
+    click(btn_refresh_compo, &Tf_myimport::btn_refresh_compoClick);
+    click(btn_history, &Tf_myimport::btn_historyClick);
     connect(cb_encoding, &QComboBox::currentIndexChanged, this, &Tf_myimport::cb_encodingChange);
     connect(cb_sheet, &QComboBox::currentIndexChanged, this, &Tf_myimport::cb_sheetChange);
     connect(cb_separator, &QComboBox::currentIndexChanged, this, &Tf_myimport::cb_separatorChange);
@@ -366,20 +382,6 @@ void Tf_myimport::connectHandlers() {
     connect(DBGrid4, &DbGrid::utf8KeyPress, this, &Tf_myimport::DBGrid4UTF8KeyPress);
     connect(DBGrid2, &DbGrid::cellClick, this, &Tf_myimport::DBGrid2CellClick);
     connect(DBGrid4, &DbGrid::cellClick, this, &Tf_myimport::DBGrid4CellClick);
-
-    // The menu entry opens the lists without fitting; the names should be readable then too.
-    // The supplier and group names also take the rest of their narrow grids; that waits
-    // for the event loop, after the fitting the re-reading does once the list is open.
-    connect(&SQL_compo, &SqlList::changed, DBGrid1, &DbGrid::fitColumns);
-    for (DbGrid* grid : {DBGrid2, DBGrid4}) {
-        connect(&grid->list(), &SqlList::changed, grid, [grid] {
-            QTimer::singleShot(0, grid, [grid] {
-                grid->fitColumns();
-                const int rest = grid->viewport()->width() - grid->columnWidth(0);
-                if (grid->columnWidth(1) < rest) grid->setColumnWidth(1, rest);
-            });
-        });
-    }
 
     // The numbers strip follows the view's first six columns.
     connect(DBGrid3->horizontalHeader(), &QHeaderView::sectionResized, this,
@@ -398,6 +400,11 @@ QString Tf_myimport::currencyCode() const {
 QString Tf_myimport::mappingCell(int row) const {
     const QTableWidgetItem* item = StringGrid1->item(row, 1);
     return item ? item->text() : QString();
+}
+
+pricelist::MappingCells Tf_myimport::mappingCells() const {
+    return {mappingCell(kNameRow), mappingCell(kPriceRow), mappingCell(kArticleRow),
+            mappingCell(kGroupRow), mappingCell(kFirmRow)};
 }
 
 void Tf_myimport::setMappingCell(int row, const QString& text) {
@@ -556,10 +563,7 @@ void Tf_myimport::applySourceSettings(qint64 firm) {
 }
 
 void Tf_myimport::fitSourceColumns() {
-    DBGrid3->resizeColumnsToContents();
-    for (int column = 0; column < Dbf1->columnCount(); ++column)
-        if (DBGrid3->columnWidth(column) > kMaxSourceColumnWidth)
-            DBGrid3->setColumnWidth(column, kMaxSourceColumnWidth);
+    column_fit::fitToContents(DBGrid3, kMaxSourceColumnWidth);
     StringGrid2->verticalHeader()->setFixedWidth(DBGrid3->verticalHeader()->sizeHint().width());
     for (int column = 0; column < StringGrid2->columnCount(); ++column)
         StringGrid2->setColumnWidth(column,
@@ -572,7 +576,7 @@ void Tf_myimport::fitSourceColumns() {
 void Tf_myimport::showSourceRecord(int record) {
     const int count = Dbf1->rowCount();
     if (count == 0) return;
-    const QModelIndex index = Dbf1->index(std::clamp(record, 1, count) - 1, 0);
+    const QModelIndex index = DBGrid3->model()->index(std::clamp(record, 1, count) - 1, 0);
     DBGrid3->setCurrentIndex(index);
     DBGrid3->scrollTo(index);
 }
@@ -640,22 +644,59 @@ void Tf_myimport::btn_add_compoClick() {
     runAction(this, [this] {
         const int first = SpinEdit1->value();
         const int last = SpinEdit2->value();
-        const pricelist::MappingCells cells{mappingCell(kNameRow), mappingCell(kPriceRow),
-                                            mappingCell(kArticleRow), mappingCell(kGroupRow),
-                                            mappingCell(kFirmRow)};
-        QProgressDialog progress("Загрузка записей из файла…", "Прервать", 0, 1, this);
-        progress.setObjectName("progress_load");
-        progress.setWindowModality(Qt::ApplicationModal);
-        progress.setMinimumDuration(700);
+        const pricelist::MappingCells cells = mappingCells();
+        LoadProgress progress(this, db, "Загрузка записей из файла…", "progress_load");
         const BusyCursor busy;
-        pricelist::importPriceList(db, Dbf1->table(), cells, first, last, currencyCode(),
-                                   [&progress](int done, int total) {
-                                       progress.setMaximum(total);
-                                       progress.setValue(done);
-                                       return !progress.wasCanceled();
-                                   });
+        pricelist::importPriceList(
+            db, Dbf1->table(), cells, first, last, currencyCode(),
+            [&progress](int done, int total) { return progress.step(done, total); });
         db.dataOpen1();
         if (last >= first) showSourceRecord(last);
+    });
+}
+
+void Tf_myimport::btn_refresh_compoClick() {
+    runAction(this, [this] {
+        std::optional<pricelist::RefreshPlan> plan;
+        {
+            LoadProgress progress(this, db, "Чтение записей и сравнение с прайсом…",
+                                  "progress_refresh");
+            const BusyCursor busy;
+            plan = pricelist::planRefresh(
+                db, Dbf1->table(), mappingCells(), SpinEdit1->value(), SpinEdit2->value(),
+                currencyCode(),
+                [&progress](int done, int total) { return progress.step(done, total); });
+        }
+        // Shown without blocking, application-modal: nothing can change the items until
+        // the user applies or cancels.
+        auto* summary = new Tf_refresh_summary(std::move(*plan), this);
+        summary->setAttribute(Qt::WA_DeleteOnClose);
+        summary->setWindowModality(Qt::ApplicationModal);
+        connect(summary, &Tf_refresh_summary::applyRequested, this,
+                [this, summary] { refreshApply(summary); });
+        summary->show();
+    });
+}
+
+void Tf_myimport::refreshApply(Tf_refresh_summary* summary) {
+    runAction(summary, [this, summary] {
+        pricelist::RefreshResult result;
+        {
+            LoadProgress progress(summary, db, "Запись изменений в прайс…",
+                                  "progress_refresh_apply");
+            const BusyCursor busy;
+            result = pricelist::applyRefresh(
+                db, summary->plan(), summary->removeMissing(), QDateTime::currentDateTime(),
+                [&progress](int done, int total) { return progress.step(done, total); });
+        }
+        summary->accept();
+        db.dataOpen1();
+        prompts().message(this, "Обновление прайса",
+                          QStringLiteral("Прайс обновлен: изменено цен %1, добавлено позиций %2, "
+                                         "удалено позиций %3.")
+                              .arg(result.changed)
+                              .arg(result.added)
+                              .arg(result.removed));
     });
 }
 
@@ -699,10 +740,15 @@ void Tf_myimport::btn_rename_group1Click() {
     runAction(this, [this] {
         if (SQL_compo.isEmpty()) return;
         const qint64 id = requireId(SQL_compo, kNoItem);
+        const QString oldPrice = SQL_compo.field(u"fcena");
+        const QString currency = SQL_compo.field(u"fvaluta");
         SQL_compo.close();
         db.transact([&] {
             db.exec("update tcomponents set fcena=? where _id=" + QString::number(id),
                     {e_cena->text()});
+            if (e_cena->text() != oldPrice)
+                pricelist::HistoryWriter(db, QDateTime::currentDateTime())
+                    .add(id, oldPrice, currency, e_cena->text(), currency);
         });
         db.dataOpen1();
     });
@@ -734,4 +780,23 @@ void Tf_myimport::DBGrid2UTF8KeyPress(const QString& typed) {
 
 void Tf_myimport::DBGrid4UTF8KeyPress(const QString& typed) {
     runAction(this, [&] { typeAhead(MySearch, typed, SQL_groups); });
+}
+
+void Tf_myimport::btn_historyClick() {
+    runAction(this, [this] {
+        const qint64 id = requireId(SQL_compo, kNoItem);
+        const QString name = SQL_compo.field(u"Fdescr");
+        std::vector<pricelist::HistoryEntry> entries = pricelist::priceHistory(db, id);
+        if (entries.empty()) {
+            prompts().message(this, "История цен",
+                              QStringLiteral("Цена «%1» не менялась с тех пор, как ведется "
+                                             "история цен.")
+                                  .arg(name));
+            return;
+        }
+        auto* dialog = new Tf_price_history(name, SQL_compo.field(u"fcena"),
+                                            SQL_compo.field(u"fvaluta"), std::move(entries), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    });
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "pricelists/price_list_import.h"
 #include "store/sql_list.h"
 
 class Database;
@@ -16,6 +17,7 @@ class QPushButton;
 class QSpinBox;
 class QTableView;
 class QTableWidget;
+class Tf_refresh_summary;
 
 namespace sources {
 class TableModel;
@@ -71,6 +73,7 @@ class Tf_myimport : public QWidget {
     QLineEdit* e_cena;
     QPushButton* btn_rename_group1;
     QPushButton* btn_add_compo;
+    QPushButton* btn_refresh_compo;  // "Обновить прайс": the load that updates instead of adding
     CheckGroup* CheckGroup1;
     QPushButton* btn_filtre;
     QPushButton* btn_del_compo;
@@ -78,7 +81,8 @@ class Tf_myimport : public QWidget {
     QLineEdit* e_cena1;
     QLineEdit* e_art;
     QPushButton* btn_new_compo;
-    DbGrid* DBGrid1;  // price list
+    QPushButton* btn_history;  // the current item's price history
+    DbGrid* DBGrid1;           // price list
 
     QString MySearch;
 
@@ -101,11 +105,15 @@ class Tf_myimport : public QWidget {
     void btn_move_downClick();
     void btn_numcolsClick();
     void btn_add_compoClick();
+    void btn_refresh_compoClick();
+    // «Применить» of the refresh summary: writes its plan, closes it on success.
+    void refreshApply(Tf_refresh_summary* summary);
 
     void btn_filtreClick();
     void btn_del_compoClick();
     void btn_rename_group1Click();
     void btn_new_compoClick();
+    void btn_historyClick();
 
     void DBGrid1UTF8KeyPress(const QString& typed);
     void DBGrid2UTF8KeyPress(const QString& typed);
@@ -121,6 +129,7 @@ class Tf_myimport : public QWidget {
     void connectHandlers();
 
     QString mappingCell(int row) const;
+    pricelist::MappingCells mappingCells() const;
     void setMappingCell(int row, const QString& text);
     void openSource(const QString& path, const sources::OpenOptions& options);
     void reopenSource();

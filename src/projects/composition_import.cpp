@@ -40,6 +40,31 @@ void checkRange(int start, int end, int recordCount) {
                            .arg(recordCount + 1));
 }
 
+QString insertStatement(qint64 project, qint64 object) {
+    return "insert into tpro_complects (fdescr, fmodel, fizm, fquantity, ffirm, fproject, "
+           "fobject) values (?, ?, ?, ?, ?, " +
+           QString::number(project) + ", " + QString::number(object) + ")";
+}
+
+// How often the progress is reported: often enough for a smooth bar, rarely enough to
+// cost nothing against the inserts.
+constexpr int kProgressStep = 500;
+
+QString cell(const sources::TableSource& table, int record, int field) {
+    try {
+        return table.text(record, field);
+    } catch (const sources::Error& e) {
+        throw AppError(
+            tr("Запись %1 не прочитана, ничего не изменено: %2").arg(record).arg(e.message()));
+    }
+}
+
+Line recordLine(const sources::TableSource& table, int record, const Mapping& m) {
+    return trimmedLine(cell(table, record, m[0]), cell(table, record, m[1]),
+                       cell(table, record, m[2]), cell(table, record, m[3]),
+                       cell(table, record, m[4]));
+}
+
 }  // namespace
 
 Mapping readMapping(const QStringList& cells, const QStringList& labels, int fieldCount) {
@@ -55,20 +80,35 @@ Line trimmedLine(const QString& descr, const QString& model, const QString& quan
             textnum::trimmed(izm), textnum::trimmed(firm)};
 }
 
-QVector<Line> readRecords(const sources::TableSource* table, const QStringList& mappingCells,
-                          const QStringList& labels, int start, int end) {
-    if (end - 1 < start) return {};
-    if (!table) throw AppError(tr("Не открыт файл источника"));
-    const Mapping m = readMapping(mappingCells, labels, table->columnCount());
-    checkRange(start, end, table->recordCount());
-    QVector<Line> lines;
-    for (int i = start; i < end; ++i) {
-        const Line line =
-            trimmedLine(table->text(i, m[0]), table->text(i, m[1]), table->text(i, m[2]),
-                        table->text(i, m[3]), table->text(i, m[4]));
-        if (!line.descr.isEmpty()) lines << line;
+int importRecords(Database& db, qint64 project, qint64 object, const sources::TableSource* table,
+                  const QStringList& mappingCells, const QStringList& labels, int start, int end,
+                  const Progress& progress) {
+    const bool anyRecord = end - 1 >= start;
+    Mapping m{};
+    if (anyRecord) {
+        if (!table) throw AppError(tr("Не открыт файл источника"));
+        m = readMapping(mappingCells, labels, table->columnCount());
+        checkRange(start, end, table->recordCount());
     }
-    return lines;
+    const int total = anyRecord ? end - start : 0;
+    int written = 0;
+    db.transact([&] {
+        db.exec("delete from tpro_complects where fproject=" + QString::number(project) +
+                " and fobject=" + QString::number(object));
+        if (!anyRecord) return;
+        Statement insert = db.prepare(insertStatement(project, object));
+        for (int i = start; i < end; ++i) {
+            const int done = i - start;
+            if (progress && done % kProgressStep == 0 && !progress(done, total))
+                throw AppError(tr("Загрузка прервана, ничего не изменено."));
+            const Line line = recordLine(*table, i, m);
+            if (line.descr.isEmpty()) continue;
+            insert.bindAll({line.descr, line.model, line.izm, line.quantity, line.firm}).run();
+            ++written;
+        }
+        if (progress) progress(total, total);
+    });
+    return written;
 }
 
 QVector<Line> withNames(const QVector<Line>& lines) {
@@ -79,14 +119,10 @@ QVector<Line> withNames(const QVector<Line>& lines) {
 }
 
 void replaceObjectLines(Database& db, qint64 project, qint64 object, const QVector<Line>& lines) {
-    const QString keys = QString::number(project) + ", " + QString::number(object);
     db.transact([&] {
         db.exec("delete from tpro_complects where fproject=" + QString::number(project) +
                 " and fobject=" + QString::number(object));
-        Statement insert = db.prepare(
-            "insert into tpro_complects (fdescr, fmodel, fizm, fquantity, ffirm, fproject, "
-            "fobject) values (?, ?, ?, ?, ?, " +
-            keys + ")");
+        Statement insert = db.prepare(insertStatement(project, object));
         for (const Line& line : lines)
             insert.bindAll({line.descr, line.model, line.izm, line.quantity, line.firm}).run();
     });

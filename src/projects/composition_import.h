@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVector>
 #include <array>
+#include <functional>
 
 class Database;
 
@@ -42,13 +43,22 @@ Mapping readMapping(const QStringList& cells, const QStringList& labels, int fie
 Line trimmedLine(const QString& descr, const QString& model, const QString& quantity,
                  const QString& izm, const QString& firm);
 
-// Records start .. end - 1 of the table (the end number is not taken), each mapped,
-// trimmed, and skipped when its name is empty. An empty range reads nothing: neither
-// the table nor the mapping is looked at. Otherwise throws AppError when no file is
-// open, the mapping is wrong or the range leaves the file; sources::Error when a value
-// cannot be read.
-QVector<Line> readRecords(const sources::TableSource* table, const QStringList& mappingCells,
-                          const QStringList& labels, int start, int end);
+// Called now and then with the records looked at so far and their total; false stops
+// the import, which then leaves nothing behind.
+using Progress = std::function<bool(int done, int total)>;
+
+// Replaces the lines of object `object` filed under project `project` by records
+// start .. end - 1 of the table (the end number is not taken), each mapped, trimmed,
+// and skipped when its name is empty. An empty range only deletes the object's lines:
+// neither the table nor the mapping is looked at. Otherwise the file, the mapping and
+// the range are checked before anything changes (AppError). Then the old lines are
+// deleted and each record is written as it is read, so memory stays the same however
+// large the file or its memos; it is all one unit, and a record that cannot be read,
+// a stop or any other failure rolls it back and throws AppError. Returns the lines
+// written.
+int importRecords(Database& db, qint64 project, qint64 object, const sources::TableSource* table,
+                  const QStringList& mappingCells, const QStringList& labels, int start, int end,
+                  const Progress& progress = {});
 
 // Lines with a non-empty name, in order.
 QVector<Line> withNames(const QVector<Line>& lines);

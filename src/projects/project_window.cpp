@@ -8,14 +8,15 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "projects/composition_import.h"
 #include "projects/composition_model.h"
@@ -26,9 +27,12 @@
 #include "store/filter_choice.h"
 #include "store/type_ahead.h"
 #include "ui/action.h"
+#include "ui/bounded_text.h"
 #include "ui/busy_cursor.h"
 #include "ui/check_group.h"
+#include "ui/column_fit.h"
 #include "ui/db_grid.h"
+#include "ui/load_progress.h"
 #include "ui/named_widgets.h"
 #include "ui/prompts.h"
 
@@ -48,16 +52,19 @@ constexpr int kObjectIdRow = 6;
 constexpr int kMappingOrder[kMappingRows] = {0, 1, 4, 2, 3, 5, 6};
 // Columns of the composition grid the user may edit: the five texts of a line.
 constexpr int kEditableColumns = 5;
-// Widths of the cells of the column-number strip over the file's view.
+// Widths of the cells of the column-number strip over the file's view, until a file
+// is opened; then they are those of the view's columns.
 constexpr int kStripWidths[] = {91, 67, 80, 73, 64, 85};
+// A column of the file's view is fitted to its texts up to this width.
+constexpr int kMaxSourceColumnWidth = 260;
 
 // The file's view titles each column with its source-column number, so the number
 // stays in sight when the view is scrolled sideways.
-class NumberedColumns : public QIdentityProxyModel {
+class NumberedColumns : public BoundedText {
   public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    using BoundedText::BoundedText;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        const QVariant title = QIdentityProxyModel::headerData(section, orientation, role);
+        const QVariant title = BoundedText::headerData(section, orientation, role);
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return title;
         return QStringLiteral("%1: %2").arg(section + 1).arg(title.toString());
     }
@@ -91,7 +98,7 @@ QString idSql(const char* fixed, qint64 id) {
 }  // namespace
 
 Tf_project::Tf_project(Database& db, QWidget* parent)
-    : QWidget(parent, Qt::Tool),
+    : QWidget(parent, Qt::Window),
       db(db),
       SQL_projects(db, "SQL_projects", "select * from tprojects", this),
       SQL_objects(db, "SQL_objects", "select * from tobjects", this),
@@ -165,10 +172,7 @@ QWidget* Tf_project::buildSource() {
         StringGrid3->setItem(0, c, item);
         StringGrid3->setColumnWidth(c, kStripWidths[c]);
     }
-    int stripWidth = 2 * StringGrid3->frameWidth();
-    for (const int width : kStripWidths) stripWidth += width;
-    StringGrid3->setFixedSize(stripWidth,
-                              StringGrid3->rowHeight(0) + 2 * StringGrid3->frameWidth());
+    StringGrid3->setFixedHeight(StringGrid3->rowHeight(0) + 2 * StringGrid3->frameWidth());
 
     Dbf1 = new sources::TableModel(this);
     DBGrid3 = new QTableView;
@@ -185,17 +189,25 @@ QWidget* Tf_project::buildSource() {
 
     // The strip labels the view's columns: it starts where the view's first column does.
     auto* stripIndent = new QWidget;
-    connect(
-        DBGrid3->verticalHeader(), &QHeaderView::geometriesChanged, stripIndent,
-        [this, stripIndent] {
-            stripIndent->setFixedWidth(DBGrid3->verticalHeader()->width() + DBGrid3->frameWidth());
-        });
+    // The grids, not this: the header also reports while the window is being destroyed.
+    connect(DBGrid3->verticalHeader(), &QHeaderView::geometriesChanged, stripIndent,
+            [grid = DBGrid3, numbers = StringGrid3, stripIndent] {
+                stripIndent->setFixedWidth(grid->verticalHeader()->width() + grid->frameWidth() -
+                                           numbers->frameWidth());
+            });
     stripIndent->setFixedWidth(DBGrid3->frameWidth());
     auto* strip = new QHBoxLayout;
     strip->setSpacing(0);
     strip->addWidget(stripIndent);
-    strip->addWidget(StringGrid3);
-    strip->addStretch(1);
+    strip->addWidget(StringGrid3, 1);
+    // The strip's cells stay over the view's columns, also when these are resized or
+    // scrolled sideways.
+    connect(DBGrid3->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &Tf_project::syncStrip);
+    connect(DBGrid3->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &Tf_project::syncStrip);
+    connect(DBGrid3->horizontalHeader(), &QHeaderView::geometriesChanged, this,
+            &Tf_project::syncStrip);
 
     auto* file = new QHBoxLayout;
     file->addWidget(e_dbf, 1);
@@ -275,7 +287,6 @@ QWidget* Tf_project::buildProjects() {
     btn_del_firm = glyphButton("btn_del_firm", "✕", "Удалить");
     DBGrid2 =
         new DbGrid("DBGrid2", SQL_projects, {{"ID", "_id"}, {"Наименование проекта", "fdescr"}});
-    DBGrid2->horizontalHeader()->setStretchLastSection(true);
     connect(btn_new_project, &QPushButton::clicked, this, &Tf_project::btn_new_projectClick);
     connect(btn_rename_firm, &QPushButton::clicked, this, &Tf_project::btn_rename_firmClick);
     connect(btn_del_firm, &QPushButton::clicked, this, &Tf_project::btn_del_firmClick);
@@ -302,7 +313,6 @@ QWidget* Tf_project::buildObjects() {
     btn_del_group = glyphButton("btn_del_group", "✕", "Удалить");
     DBGrid4 =
         new DbGrid("DBGrid4", SQL_objects, {{"ID", "_id"}, {"Наименование объекта", "fdescr"}});
-    DBGrid4->horizontalHeader()->setStretchLastSection(true);
     connect(btn_new_group, &QPushButton::clicked, this, &Tf_project::btn_new_groupClick);
     connect(btn_rename_group, &QPushButton::clicked, this, &Tf_project::btn_rename_groupClick);
     connect(btn_del_group, &QPushButton::clicked, this, &Tf_project::btn_del_groupClick);
@@ -589,8 +599,24 @@ void Tf_project::openSource(const QString& path, int sheet) {
         cb_sheet->setCurrentIndex(Dbf1->table()->sheetIndex());
         cb_sheet->setEnabled(cb_sheet->count() > 0);
     }
-    for (int c = 0; c < int(std::size(kStripWidths)) && c < Dbf1->columnCount(); ++c)
-        DBGrid3->setColumnWidth(c, kStripWidths[c]);
+    column_fit::fitToContents(DBGrid3, kMaxSourceColumnWidth);
+    syncStrip();
+}
+
+// Each cell of the strip is as wide as the part of its view column in sight, so the cells
+// sit over their columns wherever the view is scrolled (a column out of sight has none).
+void Tf_project::syncStrip() {
+    if (Dbf1->columnCount() == 0) return;
+    const QHeaderView* header = DBGrid3->horizontalHeader();
+    const int sight = DBGrid3->viewport()->width();
+    for (int c = 0; c < StringGrid3->columnCount(); ++c) {
+        int width = 0;
+        if (c < Dbf1->columnCount()) {
+            const int left = header->sectionViewportPosition(c);
+            width = std::max(0, std::min(left + header->sectionSize(c), sight) - std::max(left, 0));
+        }
+        StringGrid3->setColumnWidth(c, width);
+    }
 }
 
 QStringList Tf_project::mappingCells() const {
@@ -609,13 +635,12 @@ QStringList Tf_project::mappingLabels() const {
     return labels;
 }
 
-// Writes the lines as the object's lines; a failure leaves the database and the
+// Runs write, which replaces the object's lines; a failure leaves the database and the
 // grid's unsaved edits as they were.
-void Tf_project::replaceLines(qint64 project, qint64 object,
-                              const QVector<composition::Line>& lines) {
+void Tf_project::keepingEdits(const std::function<void()>& write) {
     const CompositionModel::Edits edits = composition->edits();
     try {
-        composition::replaceObjectLines(db, project, object, lines);
+        write();
     } catch (...) {
         if (SQL_pro_complects.isOpen()) {
             try {
@@ -634,10 +659,14 @@ void Tf_project::btn_add_pro_complectsClick() {
         const qint64 project = requireId(SQL_projects, kNoProject);
         const qint64 object = requireId(SQL_objects, kNoObject);
         {
+            LoadProgress progress(this, db, "Загрузка записей из DBF…", "progress_load");
             const BusyCursor busy;
-            replaceLines(project, object,
-                         composition::readRecords(Dbf1->table(), mappingCells(), mappingLabels(),
-                                                  SpinEdit3->value(), SpinEdit4->value()));
+            keepingEdits([&] {
+                composition::importRecords(
+                    db, project, object, Dbf1->table(), mappingCells(), mappingLabels(),
+                    SpinEdit3->value(), SpinEdit4->value(),
+                    [&progress](int done, int total) { return progress.step(done, total); });
+            });
         }
         db.dataOpen1();
         prompts().message(this, windowTitle(), "Записано");
@@ -661,7 +690,9 @@ void Tf_project::btn_add_pro_complects2Click() {
             lines << composition::trimmedLine(t.value(0), t.value(1), t.value(4), t.value(2),
                                               t.value(3));
         }
-        replaceLines(project, object, composition::withNames(lines));
+        keepingEdits([&] {
+            composition::replaceObjectLines(db, project, object, composition::withNames(lines));
+        });
         db.dataOpen1();
         prompts().message(this, windowTitle(), "Записано");
     });

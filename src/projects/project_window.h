@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 
 #include "store/sql_list.h"
 
@@ -120,10 +121,11 @@ class Tf_project : public QWidget {
     void bindCompositionGrid();
     void showCompositionRow(int listRow);
     void openSource(const QString& path, int sheet = 0);
+    void syncStrip();
     QStringList mappingCells() const;
     QStringList mappingLabels() const;
     qint64 currentLineId() const;
-    void replaceLines(qint64 project, qint64 object, const QVector<composition::Line>& lines);
+    void keepingEdits(const std::function<void()>& write);
     void reopenOwnLists();
 
     bool m_syncing = false;

@@ -14,9 +14,16 @@
 struct ObjectCost {
     QString fdescr;
     QString fsumm;
+    qint64 fquantity = 0;  // number of such objects in the project
 };
 
 inline const QString kObjectCostVariable = QStringLiteral("sumObName");
+// The number of such objects in the project, and their cost together (cost × number,
+// rounded to cents): what the object adds to the project cost.
+inline const QString kObjectCountVariable = QStringLiteral("countObName");
+inline const QString kObjectTotalVariable = QStringLiteral("totalObName");
+// The project cost as stored (tprojects.fsumm), trimmed.
+inline const QString kProjectCostVariable = QStringLiteral("sumProject");
 
 // Index of the kit line's object: the object whose name equals the kit line's object
 // name (both trimmed); when none does, the first, in order, whose name begins with the
@@ -33,3 +40,13 @@ QString objectCostFor(const std::vector<ObjectCost>& objects, QStringView kitObj
 std::optional<QString> objectCostVariable(const report::DataSet& lines,
                                           const std::vector<ObjectCost>& objects,
                                           const QString& name, int row);
+
+// All the variables the printed report offers: "sumObName" as above; "countObName" and
+// "totalObName" for the row's object (empty when no object fits, and the total also when
+// the cost is not a number); "sumProject" the project cost as stored. Names distinguish
+// case; any other name, nothing.
+std::optional<QString> printedReportVariable(const report::DataSet& lines,
+                                             const std::vector<ObjectCost>& objects,
+                                             const QString& projectCost, const QString& name,
+                                             int row);
+QStringList printedReportVariableNames();

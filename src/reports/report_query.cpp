@@ -68,7 +68,8 @@ PrintedData gatherPrinted(const ReportSubject& subject, SqlList& objects, SqlLis
     std::vector<ObjectCost> costs;
     costs.reserve(size_t(objects.rowCount()));
     for (int row = 0; row < objects.rowCount(); ++row)
-        costs.push_back({objects.value(row, u"fdescr"), objects.value(row, u"fsumm")});
+        costs.push_back({objects.value(row, u"fdescr"), objects.value(row, u"fsumm"),
+                         objects.value(row, u"fquantity").toLongLong()});
 
     readAll(kitLines, "select * from tmy_complects where fproject=?", {subject.fdescr});
     const QStringList fields = report::kitLineFields();
@@ -78,5 +79,5 @@ PrintedData gatherPrinted(const ReportSubject& subject, SqlList& objects, SqlLis
         for (const QString& field : fields) values << kitLines.value(row, field);
         lines->addRow(std::move(values));
     }
-    return {std::move(lines), std::move(costs)};
+    return {std::move(lines), std::move(costs), subject.fsumm};
 }

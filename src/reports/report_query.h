@@ -35,5 +35,6 @@ ReportProject gatherProject(const ReportSubject& subject, SqlList& objects, SqlL
 struct PrintedData {
     std::shared_ptr<const report::TableDataSet> lines;
     std::vector<ObjectCost> objects;
+    QString projectCost;  // tprojects.fsumm as stored
 };
 PrintedData gatherPrinted(const ReportSubject& subject, SqlList& objects, SqlList& kitLines);

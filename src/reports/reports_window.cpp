@@ -20,6 +20,7 @@
 #include "reports/print/report_preview.h"
 #include "reports/text_report.h"
 #include "store/database.h"
+#include "store/kept_rates.h"
 #include "ui/action.h"
 #include "ui/busy_cursor.h"
 #include "ui/db_grid.h"
@@ -35,10 +36,13 @@ report::VariableSource variablesOf(const std::shared_ptr<const PrintedData>& dat
     };
 }
 
+// The names the program answers, offered in the designer's list of fields.
+QStringList programVariables() { return printedReportVariableNames() << kRatesInForceVariable; }
+
 }  // namespace
 
 Tf_otchet::Tf_otchet(Database& db, QWidget* parent)
-    : QWidget(parent, Qt::Tool),
+    : QWidget(parent, Qt::Window),
       db(db),
       SQL_projects(db, "SQL_projects", "select * from tprojects", this),
       SQL_objects(db, "SQL_objects", "select * from tobjects", this),
@@ -132,7 +136,10 @@ void Tf_otchet::btn_add_compo4Click() {
         if (!project) return;
         Memo1->clear();
         const BusyCursor busy;
-        Memo1->setPlainText(textReport(gatherProject(*project, SQL_objects, SQL_my_complects)));
+        const QString report = textReport(gatherProject(*project, SQL_objects, SQL_my_complects));
+        // The rates the kit window prices with head the report, so its figures can be traced.
+        const QString rates = ratesInForceLine();
+        Memo1->setPlainText(rates.isEmpty() ? report : rates + '\n' + report);
     });
 }
 
@@ -166,7 +173,8 @@ void Tf_otchet::btn_calcClick() {
 
 std::optional<QString> Tf_otchet::frReport1GetValue(const PrintedData& data, const QString& ParName,
                                                     int row) {
-    return objectCostVariable(*data.lines, data.objects, ParName, row);
+    if (ParName == kRatesInForceVariable) return ratesInForceLine();
+    return printedReportVariable(*data.lines, data.objects, data.projectCost, ParName, row);
 }
 
 // The designer's open command loads nothing: the report is always form1.lrf beside
@@ -202,7 +210,7 @@ void Tf_otchet::btn_ed_printClick() {
             gatherPrinted(*project, SQL_objects1, SQL_my_complects1));
         auto* designer = new report::ReportDesigner(
             loadPrintTemplate(), templatePath(),
-            {kPrintTitle, data->lines, variablesOf(data), {kObjectCostVariable}}, this);
+            {kPrintTitle, data->lines, variablesOf(data), programVariables()}, this);
         designer->setAttribute(Qt::WA_DeleteOnClose);
         designer->setLoadCallback([this] { frDesigner1LoadReport(); });
         m_designer = designer;

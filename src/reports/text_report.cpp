@@ -3,6 +3,7 @@
 #include <QSaveFile>
 
 #include "store/app_error.h"
+#include "store/file_error.h"
 #include "store/textnum.h"
 
 namespace {
@@ -45,8 +46,8 @@ void saveTextFile(const QString& path, const QString& text) {
 
     QSaveFile file(path);
     const auto fail = [&] {
-        throw AppError(
-            QStringLiteral("Не удалось записать файл «%1»: %2").arg(path, file.errorString()));
+        throw AppError(QStringLiteral("Не удалось записать файл «%1»: %2")
+                           .arg(path, fileErrorText(file, FileAccess::Write)));
     };
     if (!file.open(QIODevice::WriteOnly)) fail();
     if (file.write(crlf.toUtf8()) < 0) fail();

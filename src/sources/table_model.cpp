@@ -1,5 +1,7 @@
 #include "sources/table_model.h"
 
+#include "dbf/dbf_table.h"
+
 namespace sources {
 
 TableModel::TableModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -33,8 +35,8 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
     try {
         return table_->text(index.row() + 1, index.column());
     } catch (const Error& e) {
-        // A damaged memo must not break painting; the cell says why instead.
-        return role == Qt::ToolTipRole ? QVariant(e.message()) : QVariant();
+        // A damaged memo must not break painting: the cell is marked, its tooltip says why.
+        return role == Qt::ToolTipRole ? e.message() : dbf::unreadableMark();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <new>
 #include <stdexcept>
 
 // The one failure type of the program's own code. Its message is Russian, for the
@@ -10,3 +11,17 @@ class AppError : public std::runtime_error {
     explicit AppError(const QString& message) : std::runtime_error(message.toStdString()) {}
     QString message() const { return QString::fromUtf8(what()); }
 };
+
+// What the error box says for a failure that ended an action: our own messages as they
+// are, running out of memory in words the user can act on (the library's text follows
+// in brackets).
+inline QString failureText(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e)) {
+        return QStringLiteral(
+                   "Не хватило памяти для этого действия, ничего не изменено. Закройте другие "
+                   "программы или возьмите меньше данных (например, меньший диапазон записей) "
+                   "и повторите. (%1)")
+            .arg(QString::fromUtf8(e.what()));
+    }
+    return QString::fromUtf8(e.what());
+}

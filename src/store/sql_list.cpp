@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <QTimer>
+#include <algorithm>
 #include <limits>
 
 #include "store/app_error.h"
@@ -19,7 +20,9 @@ SqlList::~SqlList() {
 }
 
 void SqlList::setQueryText(const QString& sql, const QStringList& parameters) {
+    const bool same = sql == m_query && parameters == m_parameters;
     close();
+    if (!same) m_keptId.reset();
     m_query = sql;
     m_parameters = parameters;
 }
@@ -44,14 +47,16 @@ void SqlList::open() {
     for (int c = 0; c < sqlite3_column_count(stmt); ++c)
         m_columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
     m_open = true;
+    m_readError.clear();
     try {
         readRows(kFirstChunk);
+        m_current = isEmpty() ? -1 : std::max(0, rowOfKeptId());
     } catch (const AppError&) {
         close();
         Q_EMIT changed();
         throw;
     }
-    m_current = isEmpty() ? -1 : 0;
+    m_keptId.reset();
     Q_EMIT changed();
     Q_EMIT currentRowChanged(m_current);
     scheduleFetch();
@@ -59,6 +64,7 @@ void SqlList::open() {
 
 void SqlList::close() {
     if (!m_open) return;
+    if (m_current >= 0) m_keptId = currentId();
     m_db.listClosed(this);
     Q_EMIT aboutToChange();
     finalize();
@@ -68,6 +74,7 @@ void SqlList::close() {
     m_cellEnd = {};
     m_rowStart = {0};
     m_current = -1;
+    m_readError.clear();
     Q_EMIT changed();
     Q_EMIT currentRowChanged(-1);
 }
@@ -84,7 +91,8 @@ void SqlList::fetchMore(int rows) {
 }
 
 void SqlList::readRows(int rows) {
-    if (!m_stmt) return;
+    // A chunk due while an action waits for another program's lock comes later.
+    if (!m_stmt || m_db.inLockWait()) return;
     const int columns = columnCount();
     int rc = SQLITE_ROW;
     for (int n = 0; n < rows; ++n) {
@@ -98,7 +106,8 @@ void SqlList::readRows(int rows) {
                 m_cellEnd.resize(m_rowStart.back());
                 m_text.truncate(m_cellEnd.empty() ? 0 : m_cellEnd.back());
                 finalize();
-                throw AppError(tr("Список %1 слишком велик для показа").arg(objectName()));
+                m_readError = tr("Список %1 слишком велик для показа").arg(objectName());
+                throw AppError(m_readError);
             }
             if (text) m_text.append(text, size);
             m_cellEnd.push_back(quint32(m_text.size()));
@@ -109,12 +118,57 @@ void SqlList::readRows(int rows) {
         const bool failed = rc != SQLITE_DONE;
         const QString message = failed ? sqliteError(sqlite3_db_handle(m_stmt)) : QString();
         finalize();
-        if (failed) throw AppError(message);
+        if (failed) {
+            m_readError = tr("Список прочитан не полностью: после %1 строк чтение прервалось.\n%2")
+                              .arg(rowCount())
+                              .arg(message);
+            throw AppError(m_readError);
+        }
     }
 }
 
 void SqlList::fetchAll() {
     while (m_stmt) fetchMore(kChunk);
+    if (!m_readError.isEmpty()) throw AppError(m_readError);
+}
+
+// The row whose _id is the one kept at closing, reading further rows as far as needed;
+// -1 when there is none.
+int SqlList::rowOfKeptId() {
+    const int column = columnIndex(u"_id");
+    if (!m_keptId || column < 0) return -1;
+    const QByteArray wanted = QByteArray::number(*m_keptId);
+    bool looked = false;
+    for (int row = 0;; ++row) {
+        if (row == rowCount()) {
+            // A row deleted by the change is not looked for through a million others.
+            if (atEnd() || (!looked && !queryHasId(*m_keptId))) return -1;
+            looked = true;
+            readRows(kChunk);
+            if (row == rowCount()) return -1;
+        }
+        if (utf8(row, column) == wanted) return row;
+    }
+}
+
+// Whether the list's query returns a row with this _id, asked of the database (which
+// finds it by its key) rather than by reading the rows. Unsure means yes.
+bool SqlList::queryHasId(qint64 id) {
+    sqlite3* db = m_db.handle();
+    const QByteArray sql = ("select 1 from (" + m_query + ") where _id=?").toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return true;
+    }
+    for (int i = 0; i < m_parameters.size(); ++i) {
+        const QByteArray p = m_parameters[i].toUtf8();
+        sqlite3_bind_text(stmt, i + 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+    }
+    sqlite3_bind_int64(stmt, int(m_parameters.size()) + 1, id);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    return rc != SQLITE_DONE;
 }
 
 void SqlList::scheduleFetch() {
@@ -125,7 +179,9 @@ void SqlList::scheduleFetch() {
         try {
             fetchMore(kChunk);
         } catch (const AppError&) {
-            // The rows read so far stay; the list is simply shorter.
+            // The rows read so far stay, and whoever shows the list tells the user.
+            Q_EMIT readFailed(m_readError);
+            return;
         }
         scheduleFetch();
     });

@@ -17,6 +17,15 @@ struct sqlite3_stmt;
 // follows from the event loop a chunk at a time (or at once when someone needs
 // it, e.g. a search). All cell texts of all rows live in one UTF-8 buffer with
 // an offset table, so a million rows are two allocations, not millions.
+//
+// Re-reading (a commit closes every list, the re-reading opens it with the same
+// query) keeps the current row: the row with the same _id, where it still exists,
+// so that an action taken after a change acts on the row the user had chosen.
+// A new query text starts at the first row.
+//
+// A query that fails while the rest of its rows are read from the event loop
+// leaves the rows read so far, says so through readFailed, and the list counts
+// as incomplete: fetchAll() then throws, so no total is ever made of part of it.
 class SqlList : public QObject {
     Q_OBJECT
   public:
@@ -36,7 +45,10 @@ class SqlList : public QObject {
     bool isEmpty() const { return rowCount() == 0; }
     bool atEnd() const { return m_stmt == nullptr; }
     void fetchMore(int rows);
+    // Reads every row; throws AppError when the list could not be read whole.
     void fetchAll();
+    // Why the rows stopped before the end of the query; empty while all is well.
+    const QString& readError() const { return m_readError; }
 
     int columnCount() const { return int(m_columns.size()); }
     QString columnName(int column) const { return m_columns.value(column); }
@@ -63,11 +75,15 @@ class SqlList : public QObject {
     void changed();
     void rowsAppended(int first, int last);
     void currentRowChanged(int row);
+    // Reading the rest of the rows from the event loop failed; the rows read so far stay.
+    void readFailed(const QString& message);
 
   private:
     void readRows(int rows);
     void scheduleFetch();
     void finalize();
+    int rowOfKeptId();
+    bool queryHasId(qint64 id);
 
     Database& m_db;
     QString m_query;
@@ -80,6 +96,8 @@ class SqlList : public QObject {
     std::vector<quint32> m_cellEnd;   // end offset of every cell, row by row
     std::vector<quint32> m_rowStart;  // index into m_cellEnd where each row starts; one extra
     int m_current = -1;
+    std::optional<qint64> m_keptId;  // the current row's _id when the list was closed
+    QString m_readError;
 };
 
 // The _id of the list's current row, for writing into a statement's fixed text.

@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "store/app_error.h"
 #include "ui/prompts.h"
 
 class QWidget;
@@ -16,7 +17,7 @@ bool runAction(QWidget* window, Body&& body) {
         std::forward<Body>(body)();
         return true;
     } catch (const std::exception& e) {
-        prompts().error(window, QString::fromUtf8(e.what()));
+        prompts().error(window, failureText(e));
     } catch (...) {
         prompts().error(window, QStringLiteral("Непредвиденная ошибка"));
     }

@@ -27,6 +27,8 @@ class ListModel : public QAbstractTableModel {
 
     SqlList& list() const { return m_list; }
     const QVector<GridColumn>& columns() const { return m_columns; }
+    // The list's column shown in grid column column; -1 when the list has no such field.
+    int listColumn(int column) const { return m_fieldIndex.value(column, -1); }
 
   private:
     void resolveFields();

@@ -1,6 +1,9 @@
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLocalServer>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -101,15 +104,16 @@ class StartupTest : public QObject {
         QVERIFY(t.program.f_work->isHidden());
     }
 
+    // (Windows too large for the room below are moved: tst_window_placement.)
     void menuEntryPlacesWindowBelowMain() {
         TestProgram t;
         t.start();
         t.program.aForm1->move(300, 200);
-        t.program.aForm1->MenuItem2Click();
-        QCOMPARE(t.program.f_myimport->pos(), QPoint(300, 260));
-        QVERIFY(t.program.f_myimport->isVisible());
         t.program.aForm1->MenuItem5Click();
+        QCOMPARE(t.program.f_options->pos(), QPoint(300, 260));
         QVERIFY(t.program.f_options->isVisible());
+        t.program.aForm1->MenuItem2Click();
+        QVERIFY(t.program.f_myimport->isVisible());
     }
 
     void offScreenPositionStaysVisible() {
@@ -242,9 +246,46 @@ class StartupTest : public QObject {
         QDir().mkdir(t.path("zelmo.ini"));  // a folder where the file should be
         t.program.f_options->chbx_kurs->setChecked(true);
         t.program.f_options->BitBtn1->click();
-        QCOMPARE(t.prompts.errors().size(), 1);
-        QVERIFY(t.prompts.errors().first().contains("zelmo.ini"));
+        QCOMPARE(t.prompts.errors(),
+                 QStringList{"Файл настроек «" + QDir::toNativeSeparators(t.path("zelmo.ini")) +
+                             "» не удалось прочитать (по этому пути находится папка, а не "
+                             "файл), поэтому настройки в него не записаны: иначе пропало бы "
+                             "всё, что в нём хранится."});
         QVERIFY(!MyKurs);  // the steps after the failing write do not run
+    }
+
+    // A zelmo.ini the program cannot read (here a socket, which even root cannot
+    // open) starts with the defaults, and saving the settings leaves it alone.
+    void settingsWindowKeepsAnUnreadableFile() {
+        TestProgram t{QString()};
+        QLocalServer socket;
+        QVERIFY(socket.listen(t.path("zelmo.ini")));
+        t.start();
+        QVERIFY(!t.program.f_options->chbx_kurs->isChecked());
+        t.program.f_options->chbx_kurs->setChecked(true);
+        t.program.f_options->BitBtn1->click();
+        QCOMPARE(t.prompts.errors().size(), 1);
+        QVERIFY(t.prompts.errors().first().contains("не удалось прочитать (это не обычный файл)"));
+        QVERIFY(!QFileInfo(t.path("zelmo.ini")).isFile());
+        QVERIFY(!MyKurs);
+    }
+
+    // Qt's own buttons and dialogs speak Russian once the program has started.
+    void qtTextsAreRussian() {
+        TestProgram t;
+        t.start();
+        QMessageBox box(QMessageBox::Question, "Вопрос", "Удалить?",
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QStringList buttons;
+        for (auto b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+            buttons << box.button(b)->text().remove('&');
+        QCOMPARE(buttons, QStringList({"Да", "Нет", "Отмена"}));
+
+        QFileDialog dialog(t.program.f_myimport, "Открыть", t.dir(), "DB-файл (*.dbf)");
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        QStringList labels;
+        for (QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
+        QVERIFY2(labels.contains("&Имя файла:"), qPrintable(labels.join(" | ")));
     }
 
     void closingWorkingWindowOnlyHidesIt() {

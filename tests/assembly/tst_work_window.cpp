@@ -458,15 +458,15 @@ class WorkWindowTest : public QObject {
         for (int line = 1; line <= sums.size(); ++line) {
             setKitCell(w, line, 9, sums[line - 1]);
             setKitCell(w, line, 10, coefficients[line - 1]);
-            setKitCell(w, line, 12, QStringLiteral("Объект %1").arg(line));
+            setKitCell(w, line, 11, "Школа");
+            setKitCell(w, line, 12, "Корпус Б");
         }
         b.selectObject("Корпус Б");
         w->SpinEdit1->setValue(4);
         w->btn_add_compo3->click();
         QCOMPARE(b.t.prompts.questions(),
-                 QStringList{QStringLiteral("Стоимость комплектации объекта = Объект %1 равна %2. "
+                 QStringList{QStringLiteral("Стоимость комплектации объекта = Корпус Б равна %1. "
                                             "Количество в проекте 4. Внести в БД?")
-                                 .arg(sums.size())
                                  .arg(total)});
         QCOMPARE(w->l_itogo->text(), total);
         QCOMPARE(b.t.query("select fquantity, fsumm from tobjects where _id=2"),
@@ -477,7 +477,7 @@ class WorkWindowTest : public QObject {
     void objectCostRefusedOrUnreadable() {
         Workbench b;
         Tf_work* w = b.w;
-        setKitLine(w, 1, "|||||||||100|1|||");
+        setKitLine(w, 1, "|||||||||100|1|Школа|Корпус А|");
         b.t.prompts.answers = {false};
         w->btn_add_compo3->click();
         QCOMPARE(w->l_itogo->text(), QString(11, '-'));
@@ -486,6 +486,89 @@ class WorkWindowTest : public QObject {
         QCOMPARE(b.t.prompts.questions().size(), 1);
         QCOMPARE(b.t.prompts.errors().size(), 1);
         QVERIFY(b.t.prompts.errors().first().contains("1.5"));
+        QCOMPARE(b.t.query("select count(*) from tobjects where fsumm is not null"),
+                 QStringList{"0"});
+    }
+
+    // Select «Корпус Б», load its lines, drop an item, save, cost: every list is read again
+    // after the save, and the cost still lands on «Корпус Б», the object its question names.
+    void costLandsOnTheObjectItNames() {
+        Workbench b("update tobjects set fsumm='7', fquantity=1 where _id=3");
+        Tf_work* w = b.w;
+        b.selectProject("Школа");
+        b.selectObject("Корпус Б");
+        w->btn_add_compo->click();
+        QCOMPARE(kitLine(w, 1), QString("Лампа|ЛБ|шт|1||||||||Школа|Корпус Б|"));
+        b.selectItem("Шкаф ABC");
+        w->StringGrid1DragDrop(pointOnLine(w, 1, 6));
+        w->btn_add_my_complects->click();
+        QCOMPARE(w->SQL_objects.field(u"fdescr"), QString("Корпус Б"));
+        QCOMPARE(w->DBGrid4->currentIndex().row(), w->SQL_objects.currentRow());
+        QCOMPARE(w->SQL_compo.field(u"Fdescr"), QString("Шкаф ABC"));
+
+        b.selectProject("Больница");  // looking at another project does not matter
+        w->SpinEdit1->setValue(2);
+        w->btn_add_compo3->click();
+        QCOMPARE(b.t.prompts.questions().last(),
+                 QString("Стоимость комплектации объекта = Корпус Б равна 100. "
+                         "Количество в проекте 2. Внести в БД?"));
+        QCOMPARE(b.t.query("select _id, fquantity, fsumm from tobjects order by _id"),
+                 QStringList({"1||", "2|2|100", "3|1|7"}));
+
+        // The project cost goes to the project still selected after the re-reading, and says
+        // which one it is.
+        QCOMPARE(w->SQL_projects.field(u"fdescr"), QString("Больница"));
+        w->btn_add_compo4->click();
+        QCOMPARE(b.t.prompts.questions().last(),
+                 QString("Стоимость комплектации проекта = Больница равна 7. Внести в БД?"));
+        QCOMPARE(b.t.query("select _id, fsumm from tprojects order by _id"),
+                 QStringList({"1|", "2|7"}));
+        QVERIFY(b.t.prompts.errors().isEmpty());
+    }
+
+    void costOfAnotherObjectThanTheKitsIsRefused_data() {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("another object")
+            << "Школа"
+            << "Корпус Б"
+            << "Корпус А"
+            << "Строки комплектации относятся к объекту «Корпус Б» проекта «Школа», а выбран "
+               "объект «Корпус А» проекта «Школа». Выберите в списке объектов тот объект, для "
+               "которого собрана комплектация.";
+        QTest::newRow("same object name in another project")
+            << "Больница"
+            << "Корпус А"
+            << "Корпус А"
+            << "Строки комплектации относятся к объекту «Корпус А» проекта «Больница», а выбран "
+               "объект «Корпус А» проекта «Школа». Выберите в списке объектов тот объект, для "
+               "которого собрана комплектация.";
+        QTest::newRow("lines naming no object")
+            << ""
+            << ""
+            << "Блок"
+            << "Строки комплектации относятся к объекту «» проекта «», а выбран "
+               "объект «Блок» проекта «Больница». Выберите в списке объектов тот объект, для "
+               "которого собрана комплектация.";
+    }
+
+    void costOfAnotherObjectThanTheKitsIsRefused() {
+        QFETCH(QString, project);
+        QFETCH(QString, object);
+        QFETCH(QString, selected);
+        QFETCH(QString, error);
+        Workbench b;
+        Tf_work* w = b.w;
+        setKitLine(
+            w, 1,
+            "Лампа|ЛБ|шт|1|100|Шкаф ABC|Альфа|S-4|RUB|100|1|" + project + "|" + object + "|Кабель");
+        b.selectObject(selected);
+        w->btn_add_compo3->click();
+        QCOMPARE(b.t.prompts.errors(), QStringList{error});
+        QVERIFY(b.t.prompts.questions().isEmpty());
+        QCOMPARE(w->l_itogo->text(), QString(11, '-'));
         QCOMPARE(b.t.query("select count(*) from tobjects where fsumm is not null"),
                  QStringList{"0"});
     }
@@ -499,7 +582,7 @@ class WorkWindowTest : public QObject {
         b.selectProject("Школа");
         w->btn_add_compo4->click();
         QCOMPARE(b.t.prompts.questions(),
-                 QStringList{"Стоимость комплектации проекта = 3001,5.Внести в БД?"});
+                 QStringList{"Стоимость комплектации проекта = Школа равна 3001,5. Внести в БД?"});
         QCOMPARE(b.t.query("select fsumm from tprojects order by _id"),
                  QStringList({"3001,5", ""}));
         // The object list stays narrowed to the project, also after it is read again.

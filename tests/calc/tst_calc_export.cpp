@@ -7,6 +7,7 @@
 #include "reports/calc/calc_export.h"
 #include "store/app_error.h"
 
+#include <com/sun/star/awt/XWindow2.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
@@ -15,6 +16,8 @@
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
@@ -163,6 +166,120 @@ class BootstrappedOffices {
     QString home_;
 };
 
+// An X server of the test's own (Xvfb) on a free display, with openbox as its window
+// manager, as on a desktop: the window the export opens must come to the front there.
+class XServer {
+  public:
+    void start() {
+        for (int n = 90 + int(QCoreApplication::applicationPid() % 100); !display_; ++n) {
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+                QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            server_.setProgram(QStringLiteral("Xvfb"));
+            server_.setArguments(
+                {QStringLiteral(":%1").arg(n), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+            server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+            server_.start();
+            QVERIFY2(server_.waitForStarted(),
+                     "Xvfb did not start: scripts/install-deps.sh installs it (package xvfb)");
+            QDeadlineTimer deadline(20000);
+            while (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
+                   server_.state() == QProcess::Running && !deadline.hasExpired())
+                QThread::msleep(50);
+            if (server_.state() == QProcess::Running) display_ = n;
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", name());
+        manager_.setProcessEnvironment(environment);
+        manager_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        // Like desktops that guard against focus stealing, this one gives a new window
+        // neither the front nor the focus unless the window asks for them.
+        QFile config(config_.filePath("rc.xml"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(
+            "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><focus><focusNew>no</focusNew>"
+            "</focus><placement><policy>Smart</policy></placement></openbox_config>");
+        config.close();
+        manager_.start(QStringLiteral("openbox"), {"--config-file", config.fileName()});
+        QVERIFY2(manager_.waitForStarted(),
+                 "openbox did not start: scripts/install-deps.sh installs it");
+        // The manager is at work once it names itself on the root window.
+        QTRY_VERIFY_WITH_TIMEOUT(run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"})
+                                     .contains("window id"),
+                                 20000);
+    }
+
+    // A window standing for the program's: the user has just clicked in it, as on the
+    // export button, so the window manager keeps the focus there for a new window that
+    // does not ask for it.
+    void showProgramWindow() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", name());
+        program_.setProcessEnvironment(environment);
+        program_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        program_.start(QStringLiteral("xmessage"),
+                       {"-geometry", "1500x900+0+0", "Зельмо: вывод в Calc"});
+        QVERIFY2(program_.waitForStarted(), "xmessage did not start (package x11-utils)");
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired() &&
+               xdotool({"search", "--onlyvisible", "--name", "xmessage"}).isEmpty())
+            QThread::msleep(100);
+        xdotool({"mousemove", "700", "500", "click", "1"});
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindowName(), QStringLiteral("xmessage"), 10000);
+    }
+
+    QString activeWindowName() const {
+        return xdotool({"getactivewindow", "getwindowname"}).trimmed();
+    }
+
+    ~XServer() {
+        for (QProcess* p : {&program_, &manager_, &server_}) {
+            p->terminate();
+            if (!p->waitForFinished(5000)) p->kill();
+            p->waitForFinished();
+        }
+    }
+
+    QString name() const { return QStringLiteral(":%1").arg(display_); }
+
+  private:
+    QString xdotool(const QStringList& arguments) const {
+        return run(QStringLiteral("xdotool"), arguments);
+    }
+
+    QString run(const QString& program, const QStringList& arguments) const {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", name());
+        tool.setProcessEnvironment(environment);
+        tool.start(program, arguments);
+        if (!tool.waitForFinished(10000))
+            qFatal("%s did not answer (packages xdotool, x11-utils)", qPrintable(program));
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+
+    QTemporaryDir config_;
+    QProcess program_;
+    QProcess server_;
+    QProcess manager_;
+    int display_ = 0;
+};
+
+// Sets an environment variable (or unsets it for a null value) until the end of the scope.
+class EnvironmentChange {
+  public:
+    EnvironmentChange(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        value.isNull() ? qunsetenv(name) : qputenv(name, value);
+    }
+    ~EnvironmentChange() { had_ ? qputenv(name_, old_) : qunsetenv(name_); }
+
+  private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
 Reference<sheet::XSpreadsheet> firstSheet(const Reference<lang::XComponent>& document) {
     const Reference<sheet::XSpreadsheetDocument> spreadsheet(document, UNO_QUERY_THROW);
     const Reference<container::XIndexAccess> sheets(spreadsheet->getSheets(), UNO_QUERY_THROW);
@@ -232,11 +349,12 @@ ReportProject sampleProject() {
     empty.fdescr = "Склад";
     empty.fsumm = "0";
     empty.fquantity = 1;
-    ReportObject uncosted;
-    uncosted.fdescr = "Навес";
-    uncosted.fquantity = 1;
-    uncosted.lines = {kitLine("Лампа", "шт", "0", "0", "1")};
-    p.objects = {first, empty, uncosted};
+    ReportObject unused;
+    unused.fdescr = "Навес";
+    unused.fsumm = "0";
+    unused.fquantity = 1;
+    unused.lines = {kitLine("Лампа", "шт", "0", "0", "1")};
+    p.objects = {first, empty, unused};
     return p;
 }
 
@@ -306,7 +424,7 @@ class TestCalcExport : public QObject {
         QCOMPARE(formulaAt(sheet, "F8"), QStringLiteral("=SUM(F7:F7)"));
         QCOMPARE(valueAt(sheet, "F8"), 0.0);
 
-        // A zero quantity has no unit price; the rest of its row and the block are written.
+        // A zero quantity and sum have no unit price; the rest of the row and block are written.
         QCOMPARE(textAt(sheet, "A10"), QStringLiteral("Лампа"));
         QCOMPARE(valueAt(sheet, "C10"), 0.0);
         QVERIFY(isEmptyAt(sheet, "D10"));
@@ -322,10 +440,9 @@ class TestCalcExport : public QObject {
         QCOMPARE(valueAt(sheet, "B18"), 1700.75);
         QCOMPARE(valueAt(sheet, "C18"), 2.0);
         QCOMPARE(valueAt(sheet, "D18"), 3401.5);
-        // An object whose cost was never computed: its cost cells stay empty.
         QCOMPARE(textAt(sheet, "A20"), QStringLiteral("Навес"));
-        QVERIFY(isEmptyAt(sheet, "B20"));
-        QVERIFY(isEmptyAt(sheet, "D20"));
+        QCOMPARE(valueAt(sheet, "B20"), 0.0);
+        QCOMPARE(valueAt(sheet, "D20"), 0.0);
         QVERIFY(isEmptyAt(sheet, "A21"));
         QCOMPARE(textAt(sheet, "C22"), QStringLiteral("ИТОГО (с НДС) руб. "));
         QCOMPARE(charProperty(sheet, "C22", "CharWeight"), 150.0f);
@@ -339,6 +456,7 @@ class TestCalcExport : public QObject {
     void sheetNameWithCharactersCalcRefuses() {
         ReportProject project;
         project.fdescr = "Дом 1/2";
+        project.fsumm = "0";
         const auto document = calc::newSpreadsheet(office_.context(), true);
         calc::fillFirstSheet(document, sheetName(project), layoutProject(project), {});
         QCOMPARE(nameOf(firstSheet(document)), QStringLiteral("Проект Дом 1_2"));
@@ -381,6 +499,70 @@ class TestCalcExport : public QObject {
         closeDocument(document);
         terminateOffice(context);
         offices.waitForExit();
+    }
+
+    // On a desktop: the export opens a visible document whose window comes to the front
+    // with the focus, and the office is the desktop one, not the headless package's.
+    void visibleDocumentComesToTheFrontOnADesktop() {
+        XServer x;
+        x.start();
+        if (QTest::currentTestFailed()) return;
+        x.showProgramWindow();
+        if (QTest::currentTestFailed()) return;
+        QTemporaryDir home;
+        const BootstrappedOffices offices(home.path());
+        const EnvironmentChange homeChange("HOME", home.path().toUtf8());
+        const EnvironmentChange display("DISPLAY", x.name().toUtf8());
+        const EnvironmentChange plugin("SAL_USE_VCLPLUGIN", QByteArray());
+        ReportProject project;
+        project.fdescr = "На экране";
+        project.fsumm = "7";
+
+        QElapsedTimer clock;
+        clock.start();
+        exportToCalc(sheetName(project), layoutProject(project));
+        qInfo("exportToCalc with a visible document took %lld ms", clock.elapsed());
+
+        const auto context = cppu::bootstrap();
+        const Reference<container::XEnumeration> documents =
+            frame::Desktop::create(context)->getComponents()->createEnumeration();
+        QVERIFY(documents->hasMoreElements());
+        const Reference<lang::XComponent> document(documents->nextElement(), UNO_QUERY_THROW);
+        QCOMPARE(nameOf(firstSheet(document)), QStringLiteral("Проект На экране"));
+        const Reference<awt::XWindow2> window(Reference<frame::XModel>(document, UNO_QUERY_THROW)
+                                                  ->getCurrentController()
+                                                  ->getFrame()
+                                                  ->getContainerWindow(),
+                                              UNO_QUERY_THROW);
+        QVERIFY(window->isVisible());
+        // The window manager hands the focus over a moment later.
+        QTRY_VERIFY_WITH_TIMEOUT(window->isActive(), 10000);
+        QVERIFY2(x.activeWindowName().endsWith("LibreOffice Calc"),
+                 qPrintable(x.activeWindowName()));
+
+        closeDocument(document);
+        terminateOffice(context);
+        offices.waitForExit();
+    }
+
+    // Without a display no office can show the sheet: the user reads why, in Russian,
+    // and no office is started.
+    void withoutADisplayTheUserIsToldWhy() {
+        QTemporaryDir home;
+        const BootstrappedOffices offices(home.path());
+        const EnvironmentChange homeChange("HOME", home.path().toUtf8());
+        const EnvironmentChange display("DISPLAY", QByteArray());
+        const EnvironmentChange wayland("WAYLAND_DISPLAY", QByteArray());
+        ReportProject project;
+        project.fsumm = "0";
+        try {
+            exportToCalc(sheetName(project), layoutProject(project));
+            QFAIL("the export went on without a display");
+        } catch (const AppError& e) {
+            QVERIFY2(e.message().startsWith("LibreOffice Calc не может открыть окно"),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(!offices.anyRunning());
     }
 
   private:

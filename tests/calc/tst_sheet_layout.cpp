@@ -1,5 +1,6 @@
 #include "calc/kit_line.h"
 #include "reports/calc/sheet_layout.h"
+#include "store/app_error.h"
 
 #include <QTest>
 #include <optional>
@@ -203,7 +204,7 @@ class TestSheetLayout : public QObject {
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("sum");
         QTest::addColumn<QString>("coefficient");
-        QTest::addColumn<QVariant>("c");  // double, text shown as stored, or invalid: empty
+        QTest::addColumn<QVariant>("c");  // double, or invalid: empty
         QTest::addColumn<QVariant>("d");
         QTest::addColumn<QVariant>("e");
 
@@ -222,32 +223,10 @@ class TestSheetLayout : public QObject {
             << " 3 "
             << "\t10\n"
             << " 1,5" << QVariant(3.0) << QVariant(3.33) << QVariant(1.5);
-        QTest::newRow("zero quantity has no unit price")
-            << "0"
-            << "100"
-            << "1" << QVariant(0.0) << QVariant() << QVariant(1.0);
-        QTest::newRow("zero quantity and zero sum")
+        QTest::newRow("zero quantity and zero sum have no unit price")
             << "0"
             << "0"
             << "1" << QVariant(0.0) << QVariant() << QVariant(1.0);
-        QTest::newRow("quantity with its unit is shown as text")
-            << "2 шт"
-            << "100"
-            << "1" << QVariant("2 шт") << QVariant() << QVariant(1.0);
-        QTest::newRow("quantity with a point is not a number")
-            << " 2.5 "
-            << "100"
-            << "1" << QVariant("2.5") << QVariant() << QVariant(1.0);
-        QTest::newRow("empty quantity") << ""
-                                        << "0"
-                                        << "1" << QVariant() << QVariant() << QVariant(1.0);
-        QTest::newRow("sum never computed") << "2"
-                                            << ""
-                                            << "1" << QVariant(2.0) << QVariant() << QVariant(1.0);
-        QTest::newRow("coefficient not a number")
-            << "2"
-            << "10"
-            << "нэт" << QVariant(2.0) << QVariant(5.0) << QVariant();
     }
 
     void kitLineNumbers() {
@@ -262,12 +241,9 @@ class TestSheetLayout : public QObject {
             const auto content = contentAt(ops, cell);
             if (!expected.isValid()) {
                 QVERIFY2(!content, qPrintable(cell + " should stay empty"));
-            } else if (expected.typeId() == QMetaType::Double) {
+            } else {
                 QVERIFY2(content && content->kind == Kind::Value, qPrintable(cell));
                 QCOMPARE(content->number, expected.toDouble());
-            } else {
-                QVERIFY2(content && content->kind == Kind::Text, qPrintable(cell));
-                QCOMPARE(content->text, expected.toString());
             }
         };
         QFETCH(QVariant, c);
@@ -276,26 +252,104 @@ class TestSheetLayout : public QObject {
         check("C3", c);
         check("D3", d);
         check("E3", e);
-        // The rest of the row and the object's total are written whatever the numbers were.
         QCOMPARE(contentAt(ops, "A3")->text, QStringLiteral("Изделие"));
         QCOMPARE(contentAt(ops, "F3")->text, QStringLiteral("=product(C3;D3;E3)"));
         QCOMPARE(contentAt(ops, "F4")->text, QStringLiteral("=sum(F3:F3)"));
         QCOMPARE(contentAt(ops, "C13")->text, QStringLiteral("ИТОГО (с НДС) руб. "));
     }
 
-    void costsNeverComputedLeaveTheirCellsEmpty() {
-        const auto ops = layoutProject(
-            project("П", " ", {object("Без цены", "", 3), object("С ценой", "0,125", 3)}));
-        // L = 7: objects in rows 14 and 15, total in row 17.
-        QCOMPARE(contentAt(ops, "A14")->text, QStringLiteral("Без цены"));
-        QVERIFY(!contentAt(ops, "B14"));
-        QCOMPARE(contentAt(ops, "C14")->number, 3.0);
-        QVERIFY(!contentAt(ops, "D14"));
-        QCOMPARE(contentAt(ops, "B15")->number, 0.125);
-        QCOMPARE(contentAt(ops, "D15")->number, 0.38);  // 0,375 rounded to cents
-        QCOMPARE(contentAt(ops, "C17")->text, QStringLiteral("ИТОГО (с НДС) руб. "));
-        QVERIFY(!contentAt(ops, "D17"));
-        QCOMPARE(opsAt(ops, "D17").size(), size_t(2));  // its size and bold still come
+    // A number that cannot be read would reach the sheet as an empty cell or a text, and
+    // the formulas would carry a plausible, wrong total ("2 шт" as a quantity: the line's
+    // product gives 1). The export stops before Calc, naming the text and the line.
+    void unreadableNumbersStopTheExport_data() {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("sum");
+        QTest::addColumn<QString>("coefficient");
+        QTest::addColumn<QString>("problem");
+
+        QTest::newRow("quantity with its unit")
+            << "2 шт"
+            << "0"
+            << "1"
+            << "объект «Щит», строка 2 комплекта «Автомат»: количество «2 шт» не число";
+        QTest::newRow("quantity with a point")
+            << " 2.5 "
+            << "100"
+            << "1"
+            << "объект «Щит», строка 2 комплекта «Автомат»: количество «2.5» не число";
+        QTest::newRow("empty quantity")
+            << ""
+            << "0"
+            << "1"
+            << "объект «Щит», строка 2 комплекта «Автомат»: количество не указано";
+        QTest::newRow("sum never computed")
+            << "2"
+            << " "
+            << "1"
+            << "объект «Щит», строка 2 комплекта «Автомат»: сумма не рассчитана";
+        QTest::newRow("coefficient not a number")
+            << "2"
+            << "10"
+            << "нэт"
+            << "объект «Щит», строка 2 комплекта «Автомат»: коэффициент «нэт» не число";
+        QTest::newRow("zero quantity with a sum")
+            << "0"
+            << "100"
+            << "1"
+            << "объект «Щит», строка 2 комплекта «Автомат»: количество 0 при сумме «100»";
+        QTest::newRow("several faults of one line")
+            << "много"
+            << ""
+            << "1,1"
+            << "объект «Щит», строка 2 комплекта «Автомат»: количество «много» не число, "
+               "сумма не рассчитана";
+    }
+
+    void unreadableNumbersStopTheExport() {
+        QFETCH(QString, quantity);
+        QFETCH(QString, sum);
+        QFETCH(QString, coefficient);
+        QFETCH(QString, problem);
+        const auto p = project("Школа", "10",
+                               {object(" Щит ", "10", 1,
+                                       {kitLine("Кабель", "м", "1", "10", "1"),
+                                        kitLine(" Автомат ", "шт", quantity, sum, coefficient)})});
+        QCOMPARE(exportProblems(p), QStringList{problem});
+        try {
+            layoutProject(p);
+            QFAIL("the export went on");
+        } catch (const AppError& e) {
+            QVERIFY2(e.message().contains(problem), qPrintable(e.message()));
+            QVERIFY(e.message().startsWith("Вывод в Calc остановлен: в проекте «Школа»"));
+            QVERIFY(e.message().contains("Документ Calc не создан"));
+        }
+    }
+
+    // Costs never computed are named, object by object, and the project's own.
+    void costsNeverComputedAreNamed() {
+        const auto p = project(" П ", " ",
+                               {object("Без цены", "", 3), object("С ценой", "0,125", 3),
+                                object("Кривая", "12.5", 1)});
+        QCOMPARE(exportProblems(p),
+                 (QStringList{"объект «Без цены»: стоимость объекта не рассчитана",
+                              "объект «Кривая»: стоимость объекта «12.5» не число",
+                              "проект «П»: стоимость проекта не рассчитана"}));
+        QVERIFY_THROWS_EXCEPTION(AppError, layoutProject(p));
+    }
+
+    void longListsOfFaultsAreCut() {
+        std::vector<ReportKitLine> lines;
+        for (int i = 0; i < 40; ++i) lines.push_back(kitLine("Лампа", "шт", "2 шт", "0", "1"));
+        const auto p = project("П", "1", {object("Цех", "1", 1, lines)});
+        QCOMPARE(exportProblems(p).size(), 40);
+        try {
+            layoutProject(p);
+            QFAIL("the export went on");
+        } catch (const AppError& e) {
+            QVERIFY(e.message().contains("строка 15 комплекта"));
+            QVERIFY(!e.message().contains("строка 16 комплекта"));
+            QVERIFY(e.message().contains("… и ещё 25"));
+        }
     }
 
     void objectNamesTrimmedInTheBlockButNotInTheSummary() {
@@ -307,9 +361,9 @@ class TestSheetLayout : public QObject {
     }
 
     void formatsComeBeforeTheContentOfTheirCell() {
-        const auto ops = layoutProject(
-            project("П", "1",
-                    {object("А", "1", 1, {kitLine("x", "y", "1", "1", "1")}), object("Б", "", 0)}));
+        const auto ops = layoutProject(project(
+            "П", "1",
+            {object("А", "1", 1, {kitLine("x", "y", "1", "1", "1")}), object("Б", "0", 0)}));
         QSet<QString> written;
         for (const SheetOp& o : ops) {
             const bool content =

@@ -54,7 +54,9 @@ void TstDbfDbfread::readsAsDbfreadDoes_data() {
     for (const char* name :
          {"db3_memo_cp866.dbf", "db3_cp1251.dbf", "fp_memo_cp866.dbf", "vfp_types_cp1251.dbf",
           "undeclared_cp866.dbf", "undeclared_cp1251.dbf", "cpg_cp1252.dbf", "empty_table.dbf",
-          "db4_memo_cp1251.dbf", "db5_cp866.dbf", "fp2_memo_cp866.dbf", "wide_character.dbf"}) {
+          "db4_memo_cp1251.dbf", "db5_cp866.dbf", "fp2_memo_cp866.dbf", "wide_character.dbf",
+          "undeclared_last_field.dbf", "vfp_stamps.dbf", "wide_date.dbf", "lf_terminator.dbf",
+          "declared_gbk.dbf"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }

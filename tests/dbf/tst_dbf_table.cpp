@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include "dbf/dbf_table.h"
@@ -43,6 +44,7 @@ class TstDbfTable : public QObject {
     void listsEncodingsAutoFirst();
     void refusesDamagedFiles_data();
     void refusesDamagedFiles();
+    void refusesTablesTooLargeToShow();
     void reportsDamagedMemoWhenRead();
     void findsCompanionsWhateverTheirCase();
     void opensLargeTable();
@@ -72,7 +74,7 @@ void TstDbfTable::readsEveryVersion_data() {
                              << "CFL" << 3
                              << Cells{{1, 0, "Изолента ПВХ    "}, {1, 1, "0,1250"}, {2, 2, "F"}};
     QTest::newRow("dBase 7") << "db7_cp866.dbf"
-                             << "CNDLMI+O@" << 3
+                             << "CNDLMI+O@" << 4
                              << Cells{{1, 0, "Датчик дыма         "}, {1, 4, "Примечание dBase 7"}};
     QTest::newRow("FoxPro (python3-dbf)")
         << "fp_memo_cp866.dbf"
@@ -88,6 +90,16 @@ void TstDbfTable::readsEveryVersion_data() {
                                  << "CN" << 0 << Cells{};
     QTest::newRow("wide character field") << "wide_character.dbf"
                                           << "CN" << 1 << Cells{{1, 1, "9,5"}};
+    QTest::newRow("field list ending with a line feed")
+        << "lf_terminator.dbf"
+        << "CN" << 1 << Cells{{1, 0, "Розетка     "}, {1, 1, "89,90"}};
+    QTest::newRow("Visual FoxPro varchar")
+        << "vfp_varchar.dbf"
+        << "VVN" << 3 << Cells{{1, 0, "Кабель ВВГ"}, {1, 1, "0123456789"},
+                               {1, 2, "125,50"},     {2, 0, "Щит распределительны"},
+                               {2, 1, ""},           {2, 2, ""},
+                               {3, 0, ""},           {3, 1, "ab"},
+                               {3, 2, "1,00"}};
 }
 
 void TstDbfTable::readsEveryVersion() {
@@ -134,12 +146,32 @@ void TstDbfTable::showsValuesAsText_data() {
                                                     {3, 3, "0,0001"},
                                                     {3, 4, ""},
                                                     {3, 5, ""}};
-    QTest::newRow("dBase 7 I + O @")
-        << "db7_cp866.dbf"
-        << Cells{{1, 5, "42"}, {1, 6, "1"},         {1, 7, "2,5"},    {1, 8, "05.03.2024 13:04:05"},
-                 {2, 5, "-5"}, {2, 6, "2"},         {2, 7, "-0,125"}, {2, 8, "05.03.2024 13:04:05"},
-                 {3, 5, "0"},  {3, 7, "0"},         {3, 8, ""},       {3, 3, ""},
-                 {2, 3, "F"},  {1, 2, "05.03.2024"}};
+    QTest::newRow("dBase 7 I + O @") << "db7_cp866.dbf"
+                                     << Cells{{1, 5, "42"},
+                                              {1, 6, "1"},
+                                              {1, 7, "2,5"},
+                                              {1, 8, "05.03.2024 13:04:05"},
+                                              {2, 5, "-5"},
+                                              {2, 6, "2"},
+                                              {2, 7, "-0,125"},
+                                              {2, 8, "05.03.2024 13:04:05"},
+                                              {3, 5, "0"},
+                                              {3, 7, "0"},
+                                              {3, 8, ""},
+                                              {3, 3, ""},
+                                              {2, 3, "F"},
+                                              {1, 2, "05.03.2024"},
+                                              {4, 8, "01.01.1900 00:00:00"}};
+    QTest::newRow("timestamps rounded to the nearest second")
+        << "vfp_stamps.dbf"
+        << Cells{{1, 0, "05.03.2024 13:04:05"},
+                 {2, 0, "05.03.2024 13:04:06"},
+                 {3, 0, "01.01.2024 00:00:00"},
+                 {4, 0, "29.02.2024 00:00:00"}};
+    QTest::newRow("date in a field wider than 8 bytes")
+        << "wide_date.dbf" << Cells{{1, 1, "01.01.2018"}, {2, 1, ""}};
+    QTest::newRow("numbers padded with NUL bytes")
+        << "nul_numbers.dbf" << Cells{{1, 0, "113"}, {1, 1, "12,50"}, {2, 0, ""}, {2, 1, "7,25"}};
     QTest::newRow("F and L letters")
         << "db5_cp866.dbf" << Cells{{1, 2, "T"}, {2, 1, "12"}, {3, 1, ""}, {3, 2, ""}};
     QTest::newRow("unknown types are empty")
@@ -218,6 +250,15 @@ void TstDbfTable::choosesTheCodePage_data() {
     QTest::newRow("undeclared cp1251") << "undeclared_cp1251.dbf"
                                        << ""
                                        << "cp1251" << true << "Светильник потолочный светодиодный";
+    QTest::newRow("undeclared, Russian only in the last field") << "undeclared_last_field.dbf"
+                                                                << ""
+                                                                << "cp1251" << true << "A-100";
+    QTest::newRow("undeclared UTF-8") << "undeclared_utf8.dbf"
+                                      << ""
+                                      << "utf-8" << true << "Номер щита";
+    QTest::newRow("declared GBK") << "declared_gbk.dbf"
+                                  << ""
+                                  << "cp936" << false << "电缆 VVG";
     QTest::newRow(".cpg beside") << "cpg_cp1252.dbf"
                                  << ""
                                  << "cp1252" << false << "Müller Straße";
@@ -290,6 +331,9 @@ void TstDbfTable::refusesDamagedFiles_data() {
                                   << "не найден";
     QTest::newRow("folder") << "fuzz_seeds"
                             << "не является файлом";
+    QTest::newRow("declared code page nobody knows")
+        << "cpg_unknown.dbf"
+        << "кодировка cp99999, а она не поддерживается";
 }
 
 void TstDbfTable::refusesDamagedFiles() {
@@ -301,6 +345,33 @@ void TstDbfTable::refusesDamagedFiles() {
     } catch (const dbf::Error& e) {
         QVERIFY2(e.message().contains(file), qPrintable(e.message()));
         QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+    }
+}
+
+void TstDbfTable::refusesTablesTooLargeToShow() {
+    // Ten million and one records of one byte: a field of length 0 and the deletion mark.
+    constexpr int kRecords = 10'000'001;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("degenerate.dbf");
+    QByteArray header(32 + 32 + 1, '\0');
+    header[0] = 0x03;
+    qToLittleEndian<quint32>(kRecords, header.data() + 4);
+    qToLittleEndian<quint16>(quint16(header.size()), header.data() + 8);
+    qToLittleEndian<quint16>(1, header.data() + 10);
+    memcpy(header.data() + 32, "EMPTY", 5);
+    header[32 + 11] = 'C';
+    header[64] = 0x0D;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(header);
+    file.write(QByteArray(kRecords, ' '));
+    file.close();
+    try {
+        dbf::Table::open(path);
+        QFAIL("no error");
+    } catch (const dbf::Error& e) {
+        QVERIFY2(e.message().contains("degenerate.dbf"), qPrintable(e.message()));
+        QVERIFY2(e.message().contains("10000001 записей"), qPrintable(e.message()));
     }
 }
 

@@ -28,6 +28,7 @@ class TstDbfTool : public QObject {
   private Q_SLOTS:
     void printsFieldsThenRecords();
     void honoursTheEncodingOption();
+    void marksUnreadableCellsAndGoesOn();
     void failsOnBadInput_data();
     void failsOnBadInput();
 };
@@ -54,6 +55,19 @@ void TstDbfTool::honoursTheEncodingOption() {
     QCOMPARE(run.status, 0);
     QVERIFY(run.out.contains("╤тхЄшы№эшъ"));
     QVERIFY(runTool({fixture("undeclared_cp1251.dbf")}).out.contains("Светильник"));
+}
+
+void TstDbfTool::marksUnreadableCellsAndGoesOn() {
+    // Record 2's memo points past the end of the memo file; record 1 and the rest print.
+    const Run run = runTool({fixture("bad_memo_pointer.dbf")});
+    QCOMPARE(run.status, 0);
+    const QStringList lines = run.out.split('\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[1], QStringLiteral("1\tgood    \tok"));
+    QCOMPARE(lines[2], QStringLiteral("2\tfar     \t⚠ не читается"));
+    QVERIFY2(run.err.contains("запись 2, столбец 2") && run.err.contains("999"),
+             qPrintable(run.err));
+    QVERIFY2(run.err.contains("не прочитано ячеек: 1"), qPrintable(run.err));
 }
 
 void TstDbfTool::failsOnBadInput_data() {

@@ -161,6 +161,10 @@ void TestTextnum::writeDouble_data() {
     QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << "0,3";
     QTest::newRow("fifth decimal dropped") << 0.00004 << "0";
     QTest::newRow("fifth decimal rounds up") << 0.00006 << "0,0001";
+    // Exact binary halves of a ten-thousandth go to the even neighbour.
+    QTest::newRow("half ties down to even") << 0.03125 << "0,0312";
+    QTest::newRow("half ties up to even") << 0.09375 << "0,0938";
+    QTest::newRow("negative half ties to even") << -0.03125 << "-0,0312";
     QTest::newRow("negative zero") << -0.0 << "0";
     QTest::newRow("negative") << -1577.6 << "-1577,6";
     QTest::newRow("large whole") << 900000000000000.0 << "900000000000000";

@@ -221,13 +221,13 @@ class PriceListWindowTest : public QObject {
         Tf_myimport* w = f.w;
         clickRow(w->DBGrid2, 1);
         QCOMPARE(cell(w->StringGrid1, 4), QString("2"));
-        // An empty name is stored; afterwards the first supplier is current and the
-        // mapping keeps the id clicked before.
+        // An empty name is stored; afterwards the supplier clicked is still current and the
+        // mapping keeps its id.
         w->e_firmname->clear();
         click(w->btn_new_firm);
         QCOMPARE(f.t.query("select _id, fdescr from tfirms order by _id"),
                  QStringList({"1|Альфа", "2|Бета", "3|"}));
-        QCOMPARE(w->SQL_firms.currentRow(), 0);
+        QCOMPARE(w->SQL_firms.currentRow(), 1);
         QCOMPARE(cell(w->StringGrid1, 4), QString("2"));
 
         w->SQL_firms.setCurrentRow(2);
@@ -252,10 +252,11 @@ class PriceListWindowTest : public QObject {
         click(w->btn_new_group);
         QCOMPARE(f.t.query("select fdescr from tgroups order by _id"),
                  QStringList({"Кабели", "Щиты учёта", "Розетки"}));
-        QCOMPARE(w->SQL_groups.currentRow(), 0);
-        click(w->btn_del_group);  // the first group is current after the re-reading
+        QCOMPARE(w->SQL_groups.currentRow(), 1);
+        click(w->btn_del_group);  // the group renamed is still current after the re-readings
         QCOMPARE(f.t.query("select fdescr from tgroups order by _id"),
-                 QStringList({"Щиты учёта", "Розетки"}));
+                 QStringList({"Кабели", "Розетки"}));
+        QCOMPARE(w->SQL_groups.currentRow(), 0);  // gone: the first row instead
         QVERIFY(f.t.prompts.errors().isEmpty());
     }
 
@@ -396,8 +397,8 @@ class PriceListWindowTest : public QObject {
         if (!items.isEmpty())
             QCOMPARE(f.t.query("select distinct ffirm, fgroup from tcomponents where _id>4"),
                      QStringList{"2|2"});
-        // The lists were read again, an empty range included.
-        QCOMPARE(w->SQL_firms.currentRow(), 0);
+        // The lists were read again, an empty range included, the supplier still selected.
+        QCOMPARE(w->SQL_firms.currentRow(), 1);
         QCOMPARE(w->SQL_compo.rowCount(), 4 + items.size());
         if (last >= first) QCOMPARE(w->DBGrid3->currentIndex().row(), std::min(last, 6) - 1);
     }
@@ -540,10 +541,11 @@ class PriceListWindowTest : public QObject {
         click(w->btn_rename_group1);
         QCOMPARE(f.t.query("select fcena from tcomponents where fdescr='a2'"),
                  QStringList{"12-50"});
-        QCOMPARE(w->SQL_compo.currentRow(), 0);
+        QCOMPARE(w->SQL_compo.currentRow(), 1);  // the item repriced stays selected
         w->e_cena->clear();
         click(w->btn_rename_group1);
-        QCOMPARE(f.t.query("select fcena from tcomponents where fdescr='a1'"), QStringList{""});
+        QCOMPARE(f.t.query("select fdescr, fcena from tcomponents where fcena in ('', '1')"),
+                 QStringList({"a1|1", "a2|"}));
 
         // An item by hand takes the current supplier and group, not the mapping's.
         setCell(w->StringGrid1, 3, "1");

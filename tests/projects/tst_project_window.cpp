@@ -166,7 +166,7 @@ class ProjectWindowTest : public QObject {
         w->btn_rename_firmClick();
         QCOMPARE(f.shown(w->DBGrid2).size(), 5);
         QCOMPARE(w->SQL_projects.value(2, u"fdescr"), QString("Завод №2"));
-        QCOMPARE(w->SQL_projects.currentRow(), 0);
+        QCOMPARE(w->SQL_projects.currentRow(), 2);  // the renamed project stays selected
 
         // Renaming an object re-files it under the project selected at that moment.
         f.select(1, 0);
@@ -199,7 +199,7 @@ class ProjectWindowTest : public QObject {
                  QStringList({"Насосная|2"}));
         QVERIFY(w->SQL_projects.isOpen() && w->SQL_objects.isOpen() &&
                 w->SQL_pro_complects.isOpen());
-        QCOMPARE(w->SQL_projects.currentRow(), 0);
+        QCOMPARE(w->SQL_projects.currentRow(), 1);
         QVERIFY(!f.t.program.f_myimport->SQL_firms.isOpen());
     }
 

@@ -8,6 +8,7 @@
 
 #include "assembly/rates.h"
 #include "store/app_error.h"
+#include "store/database.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ class TestRates : public QObject {
     void decodesWindows1251();
     void parse_data();
     void parse();
+    void parseDateAndNominal();
     void parseRejects_data();
     void parseRejects();
     void request();
@@ -233,12 +235,6 @@ void TestRates::parse_data() {
                    valute("840", "79,1234"))
         << ""
         << "79,1234";
-    QTest::newRow("error page") << "<html><body>Ошибка в параметрах</body></html>"
-                                << ""
-                                << "";
-    QTest::newRow("empty answer") << ""
-                                  << ""
-                                  << "";
     QTest::newRow("code without a value after it")
         << valCurs(valute("840", "79,1234") +
                    "<Valute><NumCode>978</NumCode><Name>Евро</Name></Valute>")
@@ -255,8 +251,32 @@ void TestRates::parse() {
     QCOMPARE(rates.dollar, dollar);
 }
 
+void TestRates::parseDateAndNominal() {
+    const Rates rates = parseRates(
+        "<ValCurs Date=\"16.12.2026\" name=\"Foreign Currency Market\">"
+        "<Valute><NumCode>840</NumCode><Nominal>1</Nominal><Value>79,1234</Value></Valute>"
+        "<Valute><NumCode>978</NumCode><Nominal>10</Nominal><Value>919,583</Value></Valute>"
+        "</ValCurs>");
+    QCOMPARE(rates.date, QDate(2026, 12, 16));
+    QCOMPARE(rates.dollarNominal, QString("1"));
+    QCOMPARE(rates.euroNominal, QString("10"));
+    // An entry without its own nominal does not borrow the next entry's.
+    const Rates bare =
+        parseRates(valCurs("<Valute><NumCode>978</NumCode><Value>91,9583</Value></Valute>" +
+                           valute("840", "79,1234")));
+    QCOMPARE(bare.euroNominal, QString());
+    QCOMPARE(bare.dollarNominal, QString("1"));
+}
+
 void TestRates::parseRejects_data() {
     QTest::addColumn<QString>("answer");
+    QTest::newRow("error page") << "<html><body>Ошибка в параметрах</body></html>";
+    QTest::newRow("empty answer") << "";
+    QTest::newRow("rates without a date") << "<ValCurs name=\"Foreign Currency Market\">" +
+                                                 valute("978", "91,9583") +
+                                                 valute("840", "79,1234") + "</ValCurs>";
+    QTest::newRow("date not a date")
+        << "<ValCurs Date=\"32.13.2026\">" + valute("978", "91,9583") + "</ValCurs>";
     QTest::newRow("zero euro") << valCurs(valute("978", "0,0000") + valute("840", "79,1234"));
     QTest::newRow("zero dollar") << valCurs(valute("978", "91,9583") + valute("840", "0"));
     QTest::newRow("negative") << valCurs(valute("978", "-91,9583") + valute("840", "79,1234"));
@@ -297,8 +317,6 @@ void TestRates::fetch_data() {
                                         << "79,1234";
     QTest::newRow("euro entry without its code") << "daily_euro_without_code.xml" << 200 << ""
                                                  << "79,1234";
-    QTest::newRow("error page") << "error_page.html" << 200 << ""
-                                << "";
     QTest::newRow("redirect followed") << "daily.xml" << 302 << "91,9583"
                                        << "79,1234";
 }
@@ -324,24 +342,43 @@ void TestRates::fetch() {
     QCOMPARE(server.seen().last().headers.value("user-agent"), kUserAgent);
 }
 
+// Each failure says why, in words that tell a wrong address from an outage.
 void TestRates::fetchFails_data() {
     QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<QString>("reason");
     QTest::newRow("server error") << httpResponse(500, "Internal Server Error",
-                                                  fixture(QStringLiteral("daily.xml")));
-    QTest::newRow("not found") << httpResponse(404, "Not Found", "");
+                                                  fixture(QStringLiteral("daily.xml")))
+                                  << "ответила кодом HTTP 500";
+    QTest::newRow("not found") << httpResponse(404, "Not Found", "") << "ответила кодом HTTP 404";
     QTest::newRow("zero rates") << httpResponse(200, "OK",
-                                                fixture(QStringLiteral("daily_zeros.xml")));
+                                                fixture(QStringLiteral("daily_zeros.xml")))
+                                << "не является положительным числом";
+    QTest::newRow("error page") << httpResponse(200, "OK",
+                                                fixture(QStringLiteral("error_page.html")))
+                                << "Ответ службы курсов не читается";
     QTest::newRow("redirect loop")
-        << httpResponse(302, "Found", "", "Location: /scripts/XML_daily.asp?again=1\r\n");
+        << httpResponse(302, "Found", "", "Location: /scripts/XML_daily.asp?again=1\r\n")
+        << "слишком много раз";
     QTest::newRow("redirect to another scheme")
-        << httpResponse(302, "Found", "", "Location: ftp://127.0.0.1/XML_daily.asp\r\n");
+        << httpResponse(302, "Found", "", "Location: ftp://127.0.0.1/XML_daily.asp\r\n")
+        << "отклонена";
+    QTest::newRow("answer too large announced")
+        << ("HTTP/1.1 200 OK\r\nContent-Length: 314572800\r\nConnection: close\r\n\r\n" +
+            QByteArray(1000, 'x'))
+        << "больше 4 МБ";
 }
 
 void TestRates::fetchFails() {
     QFETCH(QByteArray, response);
+    QFETCH(QString, reason);
     RatesServer server;
     server.answer(kPath, response);
-    QVERIFY_THROWS_EXCEPTION(AppError, fetchRates(configFor(server), kFirstOfFebruary));
+    try {
+        fetchRates(configFor(server), kFirstOfFebruary);
+        QFAIL("no error");
+    } catch (const AppError& e) {
+        QVERIFY2(e.message().contains(reason), e.what());
+    }
 }
 
 void TestRates::neverAnswers() {
@@ -363,23 +400,47 @@ void TestRates::refused() {
         port = closed.serverPort();
     }
     const RatesConfig config{QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(kPath), 5000};
-    QVERIFY_THROWS_EXCEPTION(AppError, fetchRates(config, kFirstOfFebruary));
+    try {
+        fetchRates(config, kFirstOfFebruary);
+        QFAIL("no error");
+    } catch (const AppError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("отверг соединение")), e.what());
+    }
     QVERIFY_THROWS_EXCEPTION(
         AppError, fetchRates({QStringLiteral("file:///etc/passwd"), 5000}, kFirstOfFebruary));
 }
 
+// Switched off, nothing is sent: with nothing kept both rates are "0" as before.
 void TestRates::switchedOff() {
     RatesServer server;
     server.answer(kPath, httpResponse(200, "OK", fixture(QStringLiteral("daily.xml"))));
-    const Rates off = ratesCommand(false, configFor(server), kFirstOfFebruary);
-    QCOMPARE(off.euro, QStringLiteral("0"));
-    QCOMPARE(off.dollar, QStringLiteral("0"));
+    QTemporaryDir dir;
+    Database db;
+    db.setFileName(dir.filePath(QStringLiteral("zelmo.db")));
+    const RatesOutcome off = obtainRates(db, false, configFor(server), kFirstOfFebruary, false, {});
+    QVERIFY(off.shown);
+    QCOMPARE(off.shown->euro, QStringLiteral("0"));
+    QCOMPARE(off.shown->dollar, QStringLiteral("0"));
+    QVERIFY(!off.shown->date.isValid());
+    QVERIFY(off.failure.isEmpty());
     QTest::qWait(50);
     QVERIFY(server.seen().isEmpty());
     QVERIFY(!server.hasPendingConnections());
+    // Looking for kept rates does not create a database file.
+    QVERIFY(!QFile::exists(db.fileName()));
 
-    const Rates on = ratesCommand(true, configFor(server), kFirstOfFebruary);
-    QCOMPARE(on.euro, QStringLiteral("91,9583"));
+    const RatesOutcome on = obtainRates(db, true, configFor(server), kFirstOfFebruary, false, {});
+    QCOMPARE(on.shown->euro, QStringLiteral("91,9583"));
+    QCOMPARE(on.shown->date, kFirstOfFebruary);
+    QVERIFY(on.wroteKept);
+    QCOMPARE(server.seen().size(), 1);
+
+    const RatesOutcome kept =
+        obtainRates(db, false, configFor(server), kFirstOfFebruary.addDays(3), false, on.shown);
+    QCOMPARE(kept.shown->euro, QStringLiteral("91,9583"));
+    QVERIFY(kept.shown->kept);
+    QCOMPARE(keptRatesNote(*kept.shown, kFirstOfFebruary.addDays(3)),
+             QStringLiteral("сохранённый курс, не сегодняшний"));
     QCOMPARE(server.seen().size(), 1);
 }
 

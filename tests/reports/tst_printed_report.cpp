@@ -59,11 +59,14 @@ class PrintedReportTest : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
+    // Two objects, ×2 and ×3: the note shows per object its lines, its cost, how many the
+    // project holds and what they cost together, and at the end the project cost as
+    // stored, with words saying what the figures are, in Russian money style.
     void defaultTemplateOverTheDatabase() {
         TestProgram t;
-        t.execute(QStringList{project(1, "Жилой дом", "3333,33"), project(2, "Баня", "1"),
-                              object(1, 1, "Щит 2", "2222,22"), object(2, 1, "Щит", " 1111,11 "),
-                              object(3, 2, "Пульт", "999"),
+        t.execute(QStringList{project(1, "Жилой дом", "268248,2"), project(2, "Баня", "1"),
+                              object(1, 1, "Щит 2", "22749,4", 3),
+                              object(2, 1, "Щит", " 100000 ", 2), object(3, 2, "Пульт", "999"),
                               kitLine("Жилой дом", "Щит", "Автомат А1", "100"),
                               kitLine("Жилой дом", "Щит", "Кабель К2", "50"),
                               kitLine("Жилой дом", "Щит 2", "Розетка Р3", "30"),
@@ -73,26 +76,54 @@ class PrintedReportTest : public QObject {
         installDefaultTemplate(t);
         t.start();
         t.program.aForm1->MenuItem3Click();
-        const QString text = previewAsText(t);
+        const QString text = previewAsText(t).replace(QChar(0x202F), u' ');
         QCOMPARE(t.prompts.errors(), QStringList());
         QVERIFY(t.program.f_otchet->lastPreview()->windowTitle().contains("Накладная"));
         QVERIFY2(!text.isEmpty(), "pdftotext read nothing");
 
+        const QString cost = "Стоимость одного объекта (сумма строк × коэффициенты), руб.:";
+        const QString count = "Количество таких объектов в проекте, шт.:";
+        const QString total = "Стоимость объектов в проекте (стоимость × количество), руб.:";
         QString missing;
-        QVERIFY2(
-            inOrder(text,
-                    {"Накладная", "Проект: Жилой дом", "Объект: Щит", "Автомат А1", "Кабель К2",
-                     "Сумма по строкам:", "150", "Стоимость объекта: 1111,11", "Объект: Щит 2",
-                     "Розетка Р3", "Стоимость объекта: 2222,22", "Объект: Пульт", "Кнопка П4",
-                     "Стоимость объекта:", "Итого по накладной: 200 руб."},
-                    missing),
-            qPrintable("«" + missing + "» missing or out of order in:\n" + text));
+        QVERIFY2(inOrder(text,
+                         {"Накладная",
+                          "Проект: Жилой дом",
+                          "Объект: Щит",
+                          "Автомат А1",
+                          "100,00",
+                          "Кабель К2",
+                          "50,00",
+                          cost,
+                          "100 000,00",
+                          count,
+                          "2",
+                          total,
+                          "200 000,00",
+                          "Объект: Щит 2",
+                          "Розетка Р3",
+                          cost,
+                          "22 749,40",
+                          count,
+                          "3",
+                          total,
+                          "68 248,20",
+                          "Объект: Пульт",
+                          "Кнопка П4",
+                          cost,
+                          count,
+                          total,
+                          "Стоимость проекта, руб.:",
+                          "268 248,20",
+                          "Стоимость проекта — сумма по всем объектам проекта"},
+                         missing),
+                 qPrintable("«" + missing + "» missing or out of order in:\n" + text));
         QVERIFY(!text.contains("Чужая строка"));
         // The kit lines of an object the project does not hold get no cost, not
         // another object's (the other project's Пульт costs 999).
         QVERIFY(!text.contains("999"));
-        const QRegularExpression noCost("Стоимость объекта:[ \\t]*\\n");
-        QCOMPARE(text.count(noCost), 1);
+        QCOMPARE(text.count(QRegularExpression("коэффициенты\\), руб\\.:[ \\t]*\\n")), 1);
+        // The plain sum of the line sums is no figure of the project.
+        QVERIFY(!text.contains("200,00 руб"));
     }
 
     void projectNameComparedAsStored() {

@@ -1,3 +1,4 @@
+#include <QPushButton>
 #include <QtTest>
 
 #include "app/main_window.h"
@@ -86,6 +87,29 @@ class ReportQueryTest : public QObject {
         QCOMPARE(contentOf(ops, "D3").number, 50.0);  // 100 roubles for 2
         QCOMPARE(contentOf(ops, "F5").text, QString("=sum(F3:F4)"));
         QCOMPARE(contentOf(ops, "A6").text, QString("<none>"));
+    }
+
+    // A kit line whose quantity carries its unit ("2 шт") would give the product 1 in the
+    // sheet. «Вывод в Calc» stops with the text and the line named before any office is
+    // reached, and names the object that was never costed.
+    void calcButtonStopsOnUnreadableNumbersBeforeCalc() {
+        TestProgram t;
+        t.execute(QStringList{project(1, "Дом", "300"), object(1, 1, "Щит", "150", 2),
+                              object(2, 1, "Навес", QString()), kitLine("Дом", "Щит", "Автомат"),
+                              "update tmy_complects set fquantity='2 шт', fsumm='0'"}
+                      .join(";\n"));
+        t.start();
+        t.program.aForm1->MenuItem3Click();
+        Tf_otchet* w = t.program.f_otchet;
+        t.prompts.clear();
+        w->btn_calc->click();
+        QCOMPARE(t.prompts.errors().size(), 1);
+        const QString error = t.prompts.errors().first();
+        QVERIFY2(error.contains("объект «Щит», строка 1 комплекта «Автомат»: количество «2 шт» "
+                                "не число"),
+                 qPrintable(error));
+        QVERIFY(error.contains("объект «Навес»: стоимость объекта не рассчитана"));
+        QVERIFY(error.contains("Документ Calc не создан"));
     }
 };
 

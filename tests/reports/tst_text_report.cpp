@@ -203,6 +203,8 @@ class TextReportTest : public QObject {
         w->btn_text->click();
         QCOMPARE(t.prompts.errors().size(), 1);
         QVERIFY2(t.prompts.errors()[0].contains(file), qPrintable(t.prompts.errors()[0]));
+        QCOMPARE(t.prompts.errors()[0], "Не удалось записать файл «" + file + "»: папка «" +
+                                            t.path("нет такой папки") + "» не существует");
         QCOMPARE(w->Memo1->toPlainText(), QString("отчет"));
     }
 };

@@ -37,13 +37,16 @@ QStringList kitLine(const QString& object, const QString& name, const QString& s
     return row;
 }
 
-// What the program answers: the stored cost of the object of the row.
+// What the program answers: the stored cost of the object of the row, the number of such
+// objects, their cost together, and the project cost.
 VariableSource objectCosts(const DataSet& data) {
     return [&data](const QString& name, int row) -> std::optional<QString> {
-        if (name != "sumObName") return std::nullopt;
-        const QString object = data.value(row, "fobject").value_or(QString());
-        return object == QStringLiteral("Щит 1") ? QStringLiteral("12345,67")
-                                                 : QStringLiteral("890,12");
+        const bool shield = data.value(row, "fobject").value_or(QString()) == "Щит 1";
+        if (name == "sumObName") return shield ? "12345,67" : "890,12";
+        if (name == "countObName") return shield ? "2" : "3";
+        if (name == "totalObName") return shield ? "24691,34" : "2670,36";
+        if (name == "sumProject") return QStringLiteral("27361,7");
+        return std::nullopt;
     };
 }
 
@@ -51,7 +54,8 @@ QString pdfText(const QString& path) {
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, "-"});
     if (!pdftotext.waitForFinished(60000) || pdftotext.exitCode() != 0) return {};
-    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+    // Thousands are grouped with a narrow no-break space.
+    return QString::fromUtf8(pdftotext.readAllStandardOutput()).replace(QChar(0x202F), u' ');
 }
 
 }  // namespace
@@ -88,13 +92,27 @@ void TestReportPdf::defaultTemplateAsPdf() {
         "Объект: Щит 1",
         "Автоматический выключатель",
         "ART-6А",
+        "2",
+        "10,50",
+        "EUR",
+        "1,10",
+        "4 620,50",
         "Кабель ВВГнг 3х2,5",
-        "7725,17",
-        "Стоимость объекта: 12345,67",
+        "7 725,17",
+        "Стоимость одного объекта (сумма строк × коэффициенты), руб.:",
+        "12 345,67",
+        "Количество таких объектов в проекте, шт.:",
+        "2",
+        "Стоимость объектов в проекте (стоимость × количество), руб.:",
+        "24 691,34",
         "Объект: Шкаф связи",
         "Патч-панель 24 порта",
-        "Стоимость объекта: 890,12",
-        "Итого по накладной: 13235,79 руб.",
+        "890,12",
+        "3",
+        "2 670,36",
+        "Стоимость проекта, руб.:",
+        "27 361,70",
+        "Стоимость проекта — сумма по всем объектам проекта",
         "Страница 1 из 1",
     };
     qsizetype at = 0;
@@ -105,8 +123,9 @@ void TestReportPdf::defaultTemplateAsPdf() {
             qPrintable(QStringLiteral("«%1» missing or out of order in:\n%2").arg(piece, text)));
         at = found + piece.size();
     }
-    // The object's sum of lines stands in its footer (4620,5 + 7725,17).
-    QVERIFY2(text.contains(QStringLiteral("12345,67")), qPrintable(text));
+    // A plain sum of the line sums, which is no figure of the project, is not printed
+    // (4620,5 + 7725,17 + 890,12).
+    QVERIFY2(!text.contains(QStringLiteral("13 235,79")), qPrintable(text));
 }
 
 void TestReportPdf::longReportNumbersItsPages() {
@@ -136,7 +155,12 @@ void TestReportPdf::longReportNumbersItsPages() {
         QVERIFY2(at >= 0, qPrintable(name));
         QCOMPARE(all.count(name), 1);
     }
-    QVERIFY(all.contains(QStringLiteral("Итого по накладной: 120 руб.")));
+    QVERIFY(all.contains(QStringLiteral("27 361,70")));
+    // Each page a group goes on to names the group's object again.
+    for (int p = 1; p < pages; ++p)
+        QVERIFY2(pageTexts[p].contains(QRegularExpression("Объект: (Щит 1|Шкаф связи)")),
+                 qPrintable(pageTexts[p]));
+    QVERIFY(all.contains(QStringLiteral("Объект: Щит 1 (продолжение)")));
 }
 
 void TestReportPdf::unwritablePdfIsAnError() {

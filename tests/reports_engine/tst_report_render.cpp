@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "reports/engine/display_format.h"
 #include "reports/engine/expression.h"
 #include "reports/engine/report_render.h"
 
@@ -70,6 +71,12 @@ class TestReportRender : public QObject {
     void bandTallerThanThePageStillEnds();
     void expressions_data();
     void expressions();
+    void displayFormats_data();
+    void displayFormats();
+    void formatAppliesToEveryExpressionOfItsItem();
+    void groupHeaderRepeatsOnAContinuedPage();
+    void codesAreNotBrokenInsideAWord_data();
+    void codesAreNotBrokenInsideAWord();
 };
 
 void TestReportRender::everyBandKindPagesGroupsAndSums() {
@@ -236,6 +243,140 @@ void TestReportRender::expressions() {
     context.date = QDate(2023, 12, 31);
     context.title = QStringLiteral("Накладная");
     QCOMPARE(expandText(text, context), expected);
+}
+
+void TestReportRender::displayFormats_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    const QString nb = QString(QChar(0x202F));
+    QTest::newRow("money groups thousands") << "268248,2"
+                                            << "# ##0,00"
+                                            << "268" + nb + "248,20";
+    QTest::newRow("money, millions and a minus") << "-1234567,891"
+                                                 << "# ##0,00"
+                                                 << "-1" + nb + "234" + nb + "567,89";
+    QTest::newRow("money tie goes to the even cent") << "0,125"
+                                                     << "# ##0,00"
+                                                     << "0,12";
+    QTest::newRow("money tie up to the even cent") << "0,135"
+                                                   << "# ##0,00"
+                                                   << "0,14";
+    QTest::newRow("below a thousand, blanks around") << " 999,5 "
+                                                     << "# ##0,00"
+                                                     << "999,50";
+    QTest::newRow("no grouping without a blank") << "12345,6"
+                                                 << "0,00"
+                                                 << "12345,60";
+    QTest::newRow("optional decimals, price") << "10,1234"
+                                              << "# ##0,00##"
+                                              << "10,1234";
+    QTest::newRow("optional decimals dropped when zero") << "12,5"
+                                                         << "# ##0,00##"
+                                                         << "12,50";
+    QTest::newRow("quantity whole") << "2"
+                                    << "# ##0,####"
+                                    << "2";
+    QTest::newRow("quantity with a fraction") << "2,5"
+                                              << "# ##0,####"
+                                              << "2,5";
+    QTest::newRow("integer rounds") << "1499,5"
+                                    << "# ##0"
+                                    << "1" + nb + "500";
+    QTest::newRow("not a number shown as it is") << "2 шт"
+                                                 << "# ##0,00"
+                                                 << "2 шт";
+    QTest::newRow("empty stays empty") << ""
+                                       << "# ##0,00"
+                                       << "";
+    QTest::newRow("no format") << "268248,2"
+                               << ""
+                               << "268248,2";
+    QTest::newRow("date with month name") << "17.12.2026"
+                                          << "d MMMM yyyy г."
+                                          << "17 декабря 2026 г.";
+    QTest::newRow("ISO date") << "2026-03-01"
+                              << "dd.MM.yyyy"
+                              << "01.03.2026";
+    QTest::newRow("not a date shown as it is") << "завтра"
+                                               << "dd.MM.yyyy"
+                                               << "завтра";
+}
+
+void TestReportRender::displayFormats() {
+    QFETCH(QString, value);
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    QCOMPARE(applyFormat(value, format), expected);
+}
+
+void TestReportRender::formatAppliesToEveryExpressionOfItsItem() {
+    ReportTemplate t;
+    ReportItem total = textItem(0, 80, 5, "Итого: [TOTAL(fsumm)] руб., [DATE]");
+    total.format = "# ##0,00";
+    ReportItem date = textItem(0, 80, 5, "[DATE]");
+    date.format = "d MMMM yyyy г.";
+    date.geometry.moveTop(5);
+    addBand(t, BandKind::Summary, 10, {total, date});
+    const RenderedPage page =
+        render(t, rows({{"А", "268000"}, {"А", "248,2"}}), {}, {.date = QDate(2026, 12, 17)})
+            .pages.at(0);
+    QCOMPARE(page.textLines(),
+             (QStringList{"Итого: 268" + QString(QChar(0x202F)) + "248,20 руб., 17.12.2026",
+                          "17 декабря 2026 г."}));
+}
+
+// The page holds the title, the header and five rows: a group of nine rows goes on to the
+// next page, where its header is printed again below the page header, marked as a
+// continuation; a header without the mark is not.
+void TestReportRender::groupHeaderRepeatsOnAContinuedPage() {
+    for (const bool repeat : {true, false}) {
+        ReportTemplate t = everyBand();
+        t.band(BandKind::GroupHeader)->items[0].text = "Объект [fobject] [CONTINUED]";
+        t.band(BandKind::GroupHeader)->repeatOnEveryPage = repeat;
+        std::vector<std::pair<QString, QString>> data(9, {"Щит", "1"});
+        data.push_back({"Пульт", "2"});
+        const RenderedReport report = render(t, rows(data), {});
+        QVERIFY(report.pages.size() >= 2);
+        const QStringList second = report.pages[1].textLines();
+        QCOMPARE(second.at(0), QStringLiteral("Наименование"));
+        if (repeat) {
+            QCOMPARE(second.at(1), QStringLiteral("Объект Щит (продолжение)"));
+            QVERIFY(second.at(2).startsWith("Щит-"));
+        } else {
+            QVERIFY2(second.at(1).startsWith("Щит-"), qPrintable(second.join('|')));
+        }
+        // The first page's header carries no mark.
+        QVERIFY(report.pages[0].textLines().contains("Объект Щит"));
+    }
+}
+
+void TestReportRender::codesAreNotBrokenInsideAWord_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("wrap");
+    QTest::newRow("article in a wrapped cell") << "MVA40-1-016-C" << true;
+    QTest::newRow("long code without breaks") << "EKF4729C25ABCD" << true;
+    QTest::newRow("code in a one-line cell") << "ВА47-29-3Р-25А" << false;
+}
+
+// A code a little wider than its cell is set smaller, whole, on one line, rather than
+// split or drawn over the next cell.
+void TestReportRender::codesAreNotBrokenInsideAWord() {
+    QFETCH(QString, code);
+    QFETCH(bool, wrap);
+    ReportTemplate t;
+    ReportItem article = textItem(0, 18, 5, "[farticul]");
+    article.font.pointSize = 8;
+    article.wordWrap = wrap;
+    addBand(t, BandKind::Data, 5, {article});
+    TableDataSet data(kitLineFields(), {});
+    QStringList row(kitLineFields().size());
+    row[kitLineFields().indexOf("farticul")] = code;
+    data.addRow(row);
+    const RenderedPage page = render(t, data, {}).pages.at(0);
+    QCOMPARE(page.textLines(), QStringList{code});
+    QVERIFY(page.texts[0].font.pointSize < 8);
+    QVERIFY(page.texts[0].font.pointSize >= 8 * 0.6);
 }
 
 QTEST_MAIN(TestReportRender)

@@ -22,6 +22,7 @@ ReportTemplate everything() {
     text.borders = BorderLeft | BorderBottom;
     text.lineWidth = 0.35;
     text.wordWrap = true;
+    text.format = QStringLiteral("# ##0,00##");
     ReportItem line;
     line.kind = ItemKind::Line;
     line.geometry = QRectF(0, 3, 100, 0);
@@ -33,6 +34,7 @@ ReportTemplate everything() {
     plain.geometry = QRectF(0, 0, 10, 5);
     t.band(BandKind::Data)->items = {text, line, rect, plain};
     t.band(BandKind::PageFooter)->items = {plain};
+    t.band(BandKind::GroupHeader)->repeatOnEveryPage = true;
     return t;
 }
 

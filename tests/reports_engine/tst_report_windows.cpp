@@ -273,7 +273,7 @@ void TestReportWindows::previewPrintsAndSavesTheSamePages() {
     const QStringList saved = pdfPages(prompts_.savePath);
     QCOMPARE(saved.size(), preview.pageCount());
     QCOMPARE(pdfPages(printed), saved);
-    QVERIFY(saved.last().contains(QStringLiteral("Итого по накладной: 90 руб.")));
+    QVERIFY(saved.last().contains(QStringLiteral("Стоимость проекта, руб.:")));
 
     // A cancelled dialog writes nothing; an unwritable file is reported, not thrown.
     prompts_.savePath.clear();

@@ -13,7 +13,7 @@ class TstTableModel : public QObject {
   private Q_SLOTS:
     void showsTheTable();
     void replacingTheTableResetsTheView();
-    void damagedMemoShowsEmptyWithTheReason();
+    void damagedMemoIsMarkedWithTheReason();
 };
 
 void TstTableModel::showsTheTable() {
@@ -50,11 +50,12 @@ void TstTableModel::replacingTheTableResetsTheView() {
     QVERIFY(!model.headerData(0, Qt::Horizontal).isValid());
 }
 
-void TstTableModel::damagedMemoShowsEmptyWithTheReason() {
+void TstTableModel::damagedMemoIsMarkedWithTheReason() {
     sources::TableModel model;
     model.setTable(sources::openTable(fixture("bad_memo_pointer.dbf")));
     const QModelIndex cell = model.index(1, 1);
-    QCOMPARE(model.data(cell).toString(), QString());
+    QCOMPARE(model.data(cell).toString(), QStringLiteral("⚠ не читается"));
+    QCOMPARE(model.data(model.index(1, 0)).toString(), QStringLiteral("far     "));
     QVERIFY(model.data(cell, Qt::ToolTipRole).toString().contains("bad_memo_pointer.dbt"));
     QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("ok"));
 }

@@ -150,6 +150,93 @@ class StoreTest : public QObject {
         QCOMPARE(groups.rowCount(), 5001);
     }
 
+    // What becomes current when a list is read again after a change: the row the user
+    // had, found by its _id, wherever the change moved it.
+    void currentRowKeptAcrossRereading_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("nothing changed") << ""
+                                         << "g2500";
+        QTest::newRow("rows inserted before it")
+            << "insert into tgroups (_id, fdescr) values (0, 'нулевая')"
+            << "g2500";
+        QTest::newRow("row renamed") << "update tgroups set fdescr='новое' where _id=2500"
+                                     << "новое";
+        QTest::newRow("row deleted: the first row") << "delete from tgroups where _id=2500"
+                                                    << "g1";
+        QTest::newRow("row filtered out by the same query: the first row")
+            << "update tgroups set fdescr='x' where _id=2500"
+            << "g1";
+    }
+
+    void currentRowKeptAcrossRereading() {
+        QFETCH(QString, change);
+        QFETCH(QString, current);
+        Database db;
+        db.setFileName(dbPath());
+        db.exec(
+            "with recursive n(i) as (select 1 union all select i+1 from n where i<3000) "
+            "insert into tgroups (_id, fdescr) select i, 'g' || i from n");
+        db.commit();
+        SqlList groups(db, "groups", "select * from tgroups where fdescr<>?");
+        groups.setQueryText("select * from tgroups where fdescr<>?", {"x"});
+        groups.open();
+        // Past the first chunk, as the user reaches it by scrolling or searching.
+        groups.setCurrentRow(groups.findPrefix(u"fdescr", "g2500"));
+        QCOMPARE(groups.field(u"_id"), QString("2500"));
+        QSignalSpy moved(&groups, &SqlList::currentRowChanged);
+        if (!change.isEmpty()) db.exec(change);
+        db.commit();
+        groups.open();
+        QCOMPARE(groups.field(u"fdescr"), current);
+        QCOMPARE(moved.last().first().toInt(), groups.currentRow());
+        // A deleted row is not looked for through the whole list.
+        if (current == "g1") QCOMPARE(groups.rowCount(), SqlList::kFirstChunk);
+    }
+
+    void newQueryStartsAtTheFirstRow() {
+        Database db;
+        db.setFileName(dbPath());
+        db.exec("insert into tgroups (fdescr) values ('a'), ('b'), ('c')");
+        SqlList groups(db, "groups", "select * from tgroups");
+        groups.open();
+        groups.setCurrentRow(2);
+        groups.setQueryText("select * from tgroups where _id>1");
+        groups.open();
+        QCOMPARE(groups.field(u"fdescr"), QString("b"));
+        // The same query again is a re-reading: the row stays.
+        groups.setCurrentRow(1);
+        groups.setQueryText("select * from tgroups where _id>1");
+        groups.open();
+        QCOMPARE(groups.field(u"fdescr"), QString("c"));
+    }
+
+    // A query that fails once the first screen is shown (here an overflow at row 1501;
+    // a damaged page or a lock does the same) leaves a list that must not pass for whole.
+    void readFailureAfterTheFirstChunkIsReported() {
+        Database db;
+        db.setFileName(dbPath());
+        db.exec(
+            "with recursive n(i) as (select 1 union all select i+1 from n where i<3000) "
+            "insert into tgroups (fdescr) select 'g' || i from n");
+        SqlList groups(db, "groups",
+                       "select _id, fdescr, case when _id>1500 then "
+                       "abs(-9223372036854775807-1+0*_id) end as boom from tgroups");
+        QSignalSpy failed(&groups, &SqlList::readFailed);
+        groups.open();
+        QCOMPARE(groups.rowCount(), SqlList::kFirstChunk);
+        QTRY_VERIFY(groups.atEnd());
+        QCOMPARE(groups.rowCount(), 1500);
+        QCOMPARE(failed.size(), 1);
+        const QString message = failed.first().first().toString();
+        QVERIFY2(message.contains("не полностью") && message.contains("1500"), qPrintable(message));
+        QCOMPARE(groups.readError(), message);
+        QVERIFY_THROWS_EXCEPTION(AppError, groups.fetchAll());
+        // Read again, the list starts afresh.
+        groups.close();
+        QVERIFY(groups.readError().isEmpty());
+    }
+
     void requireIdNamesWhatIsMissing() {
         Database db;
         db.setFileName(dbPath());

@@ -1,12 +1,17 @@
 #include "reports/calc/calc_document_uno.h"
 
 #include <com/sun/star/awt/FontWeight.hpp>
+#include <com/sun/star/awt/XTopWindow.hpp>
+#include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/table/XCell.hpp>
@@ -98,8 +103,32 @@ Reference<lang::XComponent> newSpreadsheet(const Reference<uno::XComponentContex
                                          rtl::OUString("_blank"), 0, arguments);
 }
 
+void bringToFront(const Reference<lang::XComponent>& document) {
+    const Reference<frame::XModel> model(document, UNO_QUERY_THROW);
+    const Reference<frame::XController> controller = model->getCurrentController();
+    if (!controller.is() || !controller->getFrame().is()) return;
+    const Reference<awt::XWindow> window = controller->getFrame()->getContainerWindow();
+    if (!window.is()) return;
+    window->setVisible(true);
+    if (const Reference<awt::XTopWindow> top(window, uno::UNO_QUERY); top.is()) top->toFront();
+    window->setFocus();
+}
+
 void fillFirstSheet(const Reference<lang::XComponent>& document, const QString& sheetName,
                     const std::vector<SheetOp>& ops, const CalcProgress& progress) {
+    // Every cell would repaint the window; locked, the sheet is drawn once at the end.
+    const Reference<frame::XModel> model(document, UNO_QUERY_THROW);
+    model->lockControllers();
+    struct Unlock {
+        const Reference<frame::XModel>& model;
+        ~Unlock() {
+            try {
+                model->unlockControllers();
+            } catch (const uno::Exception&) {
+                // The office is gone; the failure that got us here is the one to report.
+            }
+        }
+    } unlock{model};
     const Reference<sheet::XSpreadsheet> sheet = firstSheet(document);
     Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->setName(toUno(sheetName));
     const auto total = qsizetype(ops.size());

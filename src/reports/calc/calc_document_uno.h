@@ -21,7 +21,12 @@ QString fromUno(const rtl::OUString& text);
 css::uno::Reference<css::lang::XComponent> newSpreadsheet(
     const css::uno::Reference<css::uno::XComponentContext>& context, bool hidden);
 
-// Names the document's first sheet and performs the operations on it, in order.
+// Brings the document's window in front of the other windows and gives it the focus;
+// nothing for a hidden document.
+void bringToFront(const css::uno::Reference<css::lang::XComponent>& document);
+
+// Names the document's first sheet and performs the operations on it, in order. The
+// document's window is not redrawn meanwhile.
 void fillFirstSheet(const css::uno::Reference<css::lang::XComponent>& document,
                     const QString& sheetName, const std::vector<SheetOp>& ops,
                     const CalcProgress& progress);

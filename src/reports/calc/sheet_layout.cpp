@@ -1,5 +1,6 @@
 #include "reports/calc/sheet_layout.h"
 
+#include "store/app_error.h"
 #include "store/textnum.h"
 
 #include <array>
@@ -59,16 +60,13 @@ void writeHeaderRow(SheetWriter& out) {
     }
 }
 
+// The line's numbers were checked by exportProblems(); a line whose quantity and sum
+// are both zero has no unit price.
 void writeKitLine(SheetWriter& out, const ReportKitLine& line, int row) {
     const auto quantity = textnum::read(line.fquantity);
     out.text(u'A', row, textnum::trimmed(line.fdescr_f));
     out.text(u'B', row, textnum::trimmed(line.fizm));
-    // A quantity that is not a number is shown as stored, so the user sees what to mend.
-    if (quantity) {
-        out.value(u'C', row, quantity);
-    } else if (const QString stored = textnum::trimmed(line.fquantity); !stored.isEmpty()) {
-        out.text(u'C', row, stored);
-    }
+    out.value(u'C', row, quantity);
     out.value(u'D', row, quotientInCents(textnum::read(line.fsumm), quantity));
     out.value(u'E', row, textnum::read(line.fskidka));
     out.formula(u'F', row,
@@ -114,7 +112,79 @@ void writeSummaryLine(SheetWriter& out, const ReportObject& object, int row) {
     out.text(u'A', row, object.fdescr);
     out.value(u'B', row, cost);
     out.value(u'C', row, double(object.fquantity));
-    if (cost) out.value(u'D', row, textnum::roundCents(*cost * double(object.fquantity)));
+    out.value(u'D', row, textnum::roundCents(*cost * double(object.fquantity)));
+}
+
+QString quoted(const QString& text) { return QStringLiteral("«%1»").arg(textnum::trimmed(text)); }
+
+// The faults of one kit line, each naming the text that cannot be read.
+QStringList kitLineProblems(const ReportKitLine& line) {
+    QStringList found;
+    // what: the number's name; blank: what is said of it when it is empty.
+    const auto check = [&](const QString& text, const QString& what, const QString& blank) {
+        if (textnum::readFixed(text)) return;
+        if (textnum::trimmed(text).isEmpty())
+            found << blank;
+        else
+            found << QStringLiteral("%1 %2 не число").arg(what, quoted(text));
+    };
+    check(line.fquantity, QStringLiteral("количество"), QStringLiteral("количество не указано"));
+    check(line.fsumm, QStringLiteral("сумма"), QStringLiteral("сумма не рассчитана"));
+    check(line.fskidka, QStringLiteral("коэффициент"), QStringLiteral("коэффициент не указан"));
+    const auto quantity = textnum::readFixed(line.fquantity);
+    const auto sum = textnum::readFixed(line.fsumm);
+    if (quantity && sum && *quantity == 0 && *sum != 0)
+        found << QStringLiteral("количество 0 при сумме %1").arg(quoted(line.fsumm));
+    return found;
+}
+
+}  // namespace
+
+QStringList exportProblems(const ReportProject& project) {
+    QStringList problems;
+    for (const ReportObject& object : project.objects) {
+        for (size_t i = 0; i < object.lines.size(); ++i) {
+            const ReportKitLine& line = object.lines[i];
+            const QStringList faults = kitLineProblems(line);
+            if (faults.isEmpty()) continue;
+            problems << QStringLiteral("объект %1, строка %2 комплекта %3: %4")
+                            .arg(quoted(object.fdescr), QString::number(i + 1),
+                                 quoted(line.fdescr_f), faults.join(QStringLiteral(", ")));
+        }
+    }
+    for (const ReportObject& object : project.objects) {
+        if (textnum::readFixed(object.fsumm)) continue;
+        problems << (textnum::trimmed(object.fsumm).isEmpty()
+                         ? QStringLiteral("объект %1: стоимость объекта не рассчитана")
+                               .arg(quoted(object.fdescr))
+                         : QStringLiteral("объект %1: стоимость объекта %2 не число")
+                               .arg(quoted(object.fdescr), quoted(object.fsumm)));
+    }
+    if (!textnum::readFixed(project.fsumm)) {
+        problems << (textnum::trimmed(project.fsumm).isEmpty()
+                         ? QStringLiteral("проект %1: стоимость проекта не рассчитана")
+                               .arg(quoted(project.fdescr))
+                         : QStringLiteral("проект %1: стоимость проекта %2 не число")
+                               .arg(quoted(project.fdescr), quoted(project.fsumm)));
+    }
+    return problems;
+}
+
+namespace {
+
+// Long lists are cut: the user mends the first ones and exports again.
+constexpr qsizetype kProblemsShown = 15;
+
+[[noreturn]] void throwProblems(const ReportProject& project, const QStringList& problems) {
+    QStringList shown = problems.mid(0, kProblemsShown);
+    if (problems.size() > kProblemsShown)
+        shown << QStringLiteral("… и ещё %1").arg(problems.size() - kProblemsShown);
+    throw AppError(
+        QStringLiteral("Вывод в Calc остановлен: в проекте %1 есть числа, которые нельзя "
+                       "прочитать, и итоги таблицы были бы неверны. Документ Calc не создан.\n\n"
+                       "%2\n\nИсправьте строки в окне «Комплектация», запишите комплект в базу "
+                       "данных, рассчитайте объект и проект и повторите вывод.")
+            .arg(quoted(project.fdescr), shown.join(u'\n')));
 }
 
 }  // namespace
@@ -131,6 +201,8 @@ QString sheetName(const ReportProject& project) {
 }
 
 std::vector<SheetOp> layoutProject(const ReportProject& project) {
+    if (const QStringList problems = exportProblems(project); !problems.isEmpty())
+        throwProblems(project, problems);
     SheetWriter out;
     writeHeaderRow(out);
 

@@ -3,6 +3,7 @@
 #include "reports/report_data.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <vector>
 
@@ -31,7 +32,13 @@ CellIndex cellIndex(QStringView a1);
 // name replaced, since Calc ignores such a name silently and keeps "Sheet1".
 QString sheetName(const ReportProject& project);
 
-// Numbers that cannot be computed leave their cell empty instead of stopping the
-// export: a cost that was never computed, a quantity of zero or not a number (no unit
-// price in D; such a quantity is shown as the text stored), any other unreadable number.
+// What stops the export before Calc is opened, one line per fault, in sheet order: a kit
+// line number that cannot be read (quantity, sum, coefficient), a quantity of zero with a
+// sum that is not, a cost of an object or of the project that was never computed. Such a
+// number must not reach the sheet as an empty cell: the formulas would turn it into a
+// plausible, wrong total. Empty when the project can be exported.
+QStringList exportProblems(const ReportProject& project);
+
+// Throws AppError listing exportProblems() when there are any. A line whose quantity and
+// sum are both zero has no unit price: its D cell stays empty and its F gives 0.
 std::vector<SheetOp> layoutProject(const ReportProject& project);

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "reports/engine/display_format.h"
 #include "store/textnum.h"
 
 namespace report {
@@ -36,6 +37,8 @@ std::optional<QString> builtin(const QString& name, const EvalContext& context) 
     if (name == QLatin1String("PAGES")) return QString::number(context.pageCount);
     if (name == QLatin1String("DATE")) return context.date.toString(QStringLiteral("dd.MM.yyyy"));
     if (name == QLatin1String("TITLE")) return context.title;
+    if (name == QLatin1String("CONTINUED"))
+        return context.repeated ? QStringLiteral("(продолжение)") : QString();
     return std::nullopt;
 }
 
@@ -54,7 +57,7 @@ QString evaluate(const QString& expression, const EvalContext& context) {
     return {};
 }
 
-QString expandText(const QString& text, const EvalContext& context) {
+QString expandText(const QString& text, const EvalContext& context, const QString& format) {
     QString out;
     qsizetype at = 0;
     while (at < text.size()) {
@@ -65,15 +68,17 @@ QString expandText(const QString& text, const EvalContext& context) {
             break;
         }
         out += QStringView(text).mid(at, open - at);
-        out += evaluate(text.mid(open + 1, close - open - 1), context);
+        out += applyFormat(evaluate(text.mid(open + 1, close - open - 1), context), format);
         at = close + 1;
     }
     return out;
 }
 
 QStringList builtinNames() {
-    return {QStringLiteral("PAGE"),  QStringLiteral("PAGES"),      QStringLiteral("DATE"),
-            QStringLiteral("TITLE"), QStringLiteral("SUM(fsumm)"), QStringLiteral("TOTAL(fsumm)")};
+    return {QStringLiteral("PAGE"),        QStringLiteral("PAGES"),
+            QStringLiteral("DATE"),        QStringLiteral("TITLE"),
+            QStringLiteral("CONTINUED"),   QStringLiteral("SUM(fsumm)"),
+            QStringLiteral("TOTAL(fsumm)")};
 }
 
 }  // namespace report

@@ -10,6 +10,8 @@
 // Inside the brackets stands one of
 //   a field of the data set, by name: [fdescr_f]
 //   PAGE, PAGES, DATE, TITLE: page number, page count, today's date, report title
+//   CONTINUED: "(продолжение)" in a group header printed again on a following page,
+//     empty elsewhere
 //   SUM(field): the field's sum over the current group (over the report outside
 //     the group bands); TOTAL(field): its sum over the whole report
 //   any other name, asked of the program's variable source: [sumObName]
@@ -28,10 +30,13 @@ struct EvalContext {
     int pageCount = 0;
     QDate date;
     QString title;
+    // A group header printed again at the top of a page its group continues on.
+    bool repeated = false;
 };
 
 QString evaluate(const QString& expression, const EvalContext& context);
-QString expandText(const QString& text, const EvalContext& context);
+// The text with each [expression] replaced by its value shown in the display format.
+QString expandText(const QString& text, const EvalContext& context, const QString& format = {});
 
 // The names the engine answers itself, for the designer's list.
 QStringList builtinNames();

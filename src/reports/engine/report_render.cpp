@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "reports/engine/expression.h"
 #include "reports/engine/text_metrics.h"
@@ -38,9 +39,9 @@ void addBorders(const ReportItem& item, const QRectF& r, RenderedPage& out) {
 double layoutText(const ReportItem& item, double height, const QString& text, RenderedPage& out) {
     const QRectF& g = item.geometry;
     const double innerWidth = g.width() - 2 * kTextPadding;
-    const QStringList lines =
-        item.wordWrap ? metrics::wrap(text, item.font, innerWidth) : text.split(QLatin1Char('\n'));
-    const double lineHeight = metrics::lineHeightMm(item.font);
+    const metrics::FittedText fitted = metrics::fit(text, item.font, innerWidth, item.wordWrap);
+    const QStringList& lines = fitted.lines;
+    const double lineHeight = metrics::lineHeightMm(fitted.font);
     const double blockHeight = lines.size() * lineHeight;
     if (item.wordWrap) height = std::max(height, blockHeight);
     double top = g.top();
@@ -49,7 +50,7 @@ double layoutText(const ReportItem& item, double height, const QString& text, Re
     for (const QString& line : lines) {
         if (!line.isEmpty()) {
             out.texts.push_back({QRectF(g.left() + kTextPadding, top, innerWidth, lineHeight), line,
-                                 item.font, item.hAlign});
+                                 fitted.font, item.hAlign});
         }
         top += lineHeight;
     }
@@ -72,7 +73,8 @@ PlacedBand layoutBand(const Band& band, const EvalContext& context) {
     std::vector<QString> texts;
     double height = band.height;
     for (const ReportItem& item : band.items) {
-        texts.push_back(item.kind == ItemKind::Text ? expandText(item.text, context) : QString());
+        texts.push_back(item.kind == ItemKind::Text ? expandText(item.text, context, item.format)
+                                                    : QString());
         if (item.kind != ItemKind::Text || !item.wordWrap) continue;
         RenderedPage scratch;
         height = std::max(height, item.geometry.top() + layoutText(item, item.geometry.height(),
@@ -159,8 +161,10 @@ class Renderer {
 
     void runGroup(const RowRange& group) {
         if (grouped()) placeGroupHeader(group);
+        openGroup_ = group;
         for (int row = group.first; row <= group.last; ++row) place(BandKind::Data, row, {});
         if (grouped()) place(BandKind::GroupFooter, group.last, group);
+        openGroup_.reset();
     }
 
     // A group header never ends a page: if its first row does not fit after it,
@@ -218,6 +222,17 @@ class Renderer {
     void breakPage(int nextRow) {
         finishPage();
         startPage(nextRow, true);
+        repeatGroupHeader();
+    }
+
+    // The group goes on on this page: a header marked so says again whose rows these are.
+    void repeatGroupHeader() {
+        const Band* header = layout_.band(BandKind::GroupHeader);
+        if (!openGroup_ || !grouped() || !header || !header->repeatOnEveryPage) return;
+        EvalContext c = context(openGroup_->first, *openGroup_);
+        c.repeated = true;
+        put(layoutBand(*header, c));
+        pageBodyTop_ = y_;
     }
 
     void finishPage() {
@@ -250,6 +265,7 @@ class Renderer {
     double y_ = 0;
     double pageBodyTop_ = 0;
     int lastRow_ = -1;
+    std::optional<RowRange> openGroup_;
 };
 
 }  // namespace

@@ -58,7 +58,9 @@ struct RenderOptions {
 // Each group of rows is framed by the group header and footer; the data band runs once
 // per row; the summary follows the last row; the page footer sits at the bottom of
 // every page. A band that does not fit below the last one starts a new page, and a
-// group header moves with its first row. An empty template gives one blank page.
+// group header moves with its first row; one marked "repeat on every page" is printed
+// again below the page header when its group goes on on a new page. An empty template
+// gives one blank page.
 RenderedReport render(const ReportTemplate& layout, const DataSet& data,
                       const VariableSource& variables, const RenderOptions& options = {});
 

@@ -45,8 +45,12 @@ struct ReportItem {
     VAlign vAlign = VAlign::Top;
     int borders = NoBorder;
     double lineWidth = 0.2;
-    // A wrapped text grows its band downwards when it needs more lines than fit.
+    // A wrapped text grows its band downwards when it needs more lines than fit. Lines
+    // break between words; a word too wide for the item (an article, a code) is set in a
+    // smaller font rather than split.
     bool wordWrap = false;
+    // How the values of the [expressions] are shown (display_format.h); empty: as they are.
+    QString format;
 
     bool operator==(const ReportItem&) const = default;
 };
@@ -66,6 +70,9 @@ constexpr int BandKindCount = 7;
 struct Band {
     BandKind kind = BandKind::Data;
     double height = 10;
+    // A group header so marked is printed again at the top of each page its group
+    // continues on, below the page header.
+    bool repeatOnEveryPage = false;
     std::vector<ReportItem> items;
 
     bool operator==(const Band&) const = default;

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "store/app_error.h"
+#include "store/file_error.h"
 
 namespace report {
 
@@ -144,6 +145,7 @@ class Reader {
         const auto index = layout.addBand(*kind, length(QStringLiteral("height"), 10));
         if (!index) throw FormatError{QStringLiteral("полоса «%1» повторяется").arg(key)};
         Band& band = layout.bands[size_t(*index)];
+        band.repeatOnEveryPage = flag(QStringLiteral("repeat"));
         while (nextChildOf(QStringLiteral("band"))) {
             const auto name = xml_.name();
             if (name == QLatin1String("text"))
@@ -171,6 +173,7 @@ class Reader {
         item.vAlign = VAlign(choice(QStringLiteral("valign"), kVAligns));
         item.borders = readBorders();
         item.wordWrap = flag(QStringLiteral("wrap"));
+        item.format = xml_.attributes().value("format").toString();
         const auto family = xml_.attributes().value("font");
         if (!family.isEmpty()) item.font.family = family.toString();
         item.font.pointSize = length(QStringLiteral("size"), item.font.pointSize);
@@ -224,6 +227,7 @@ void writeItem(QXmlStreamWriter& xml, const ReportItem& item) {
             if (item.borders & n.value) borders += QLatin1String(n.name);
         if (!borders.isEmpty()) xml.writeAttribute("borders", borders);
         if (item.wordWrap) xml.writeAttribute("wrap", "1");
+        if (!item.format.isEmpty()) xml.writeAttribute("format", item.format);
         xml.writeAttribute("font", item.font.family);
         xml.writeAttribute("size", numberText(item.font.pointSize));
         if (item.font.bold) xml.writeAttribute("bold", "1");
@@ -252,7 +256,7 @@ std::optional<ReportTemplate> loadTemplate(const QString& path) {
     const QString shown = QFileInfo(path).absoluteFilePath();
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Не удалось прочитать шаблон отчёта «%1»: %2.")
-                           .arg(shown, file.errorString()));
+                           .arg(shown, fileErrorText(file, FileAccess::Read)));
     return parseTemplate(file.readAll(), shown);
 }
 
@@ -282,6 +286,7 @@ QByteArray templateToXml(const ReportTemplate& layout) {
         xml.writeStartElement("band");
         xml.writeAttribute("kind", bandKindKey(band.kind));
         xml.writeAttribute("height", numberText(band.height));
+        if (band.repeatOnEveryPage) xml.writeAttribute("repeat", "1");
         for (const ReportItem& item : band.items) writeItem(xml, item);
         xml.writeEndElement();
     }
@@ -296,7 +301,7 @@ void saveTemplate(const ReportTemplate& layout, const QString& path) {
     const QByteArray xml = templateToXml(layout);
     if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size() || !file.commit())
         throw AppError(QStringLiteral("Не удалось сохранить шаблон отчёта «%1»: %2.")
-                           .arg(shown, file.errorString()));
+                           .arg(shown, fileErrorText(file, FileAccess::Write)));
 }
 
 }  // namespace report

@@ -9,9 +9,10 @@
 //   <zelmo-report version="1">
 //     <page width="210" height="297" left="15" top="10" right="10" bottom="10"/>
 //     <group expression="[fobject]"/>
-//     <band kind="data" height="6">
+//     <band kind="data" height="6">          (repeat="1": printed again on each page)
 //       <text x="0" y="0" w="60" h="6" align="left" valign="top" borders="ltrb"
-//             line-width="0.2" wrap="1" font="DejaVu Sans" size="9" bold="1">[fdescr_f]</text>
+//             line-width="0.2" wrap="1" format="# ##0,00" font="DejaVu Sans" size="9"
+//             bold="1">[fdescr_f]</text>
 //       <line x="0" y="0" w="185" h="0" line-width="0.3"/>
 //       <rect x="0" y="0" w="185" h="6" line-width="0.2"/>
 //     </band>

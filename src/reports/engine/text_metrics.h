@@ -20,4 +20,16 @@ double lineHeightMm(const FontSpec& style);
 // when a word alone is too wide); explicit line breaks are kept.
 QStringList wrap(const QString& text, const FontSpec& style, double widthMm);
 
+// The text set in the width: its lines and the font they are set in. Lines break only
+// between words (when wrapping) or only at the text's own line breaks (when not). When a
+// word or an unbroken line is wider than the width, as articles and codes in narrow
+// columns are, the font is made smaller, down to 60 % of its size, rather than the word
+// split or drawn over its neighbour; only a word too wide even then is split (wrapping)
+// or left wider (not wrapping).
+struct FittedText {
+    QStringList lines;
+    FontSpec font;
+};
+FittedText fit(const QString& text, const FontSpec& style, double widthMm, bool wrapWords);
+
 }  // namespace report::metrics

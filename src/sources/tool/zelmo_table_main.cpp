@@ -9,8 +9,10 @@
 #include <QStringList>
 #include <cstdio>
 #include <optional>
+#include <new>
 #include <string>
 
+#include "dbf/dbf_table.h"
 #include "sources/table_source.h"
 
 namespace {
@@ -50,7 +52,9 @@ int usage() {
     return 2;
 }
 
-void printTable(const sources::TableSource& table) {
+// Prints every record; a cell that cannot be read (a damaged memo block) is marked and
+// reported on stderr, and the rest of the table still follows. Returns the cells marked.
+int printTable(const sources::TableSource& table) {
     std::string line = "№";
     const int columns = table.columnCount();
     for (int column = 0; column < columns; ++column) {
@@ -59,15 +63,25 @@ void printTable(const sources::TableSource& table) {
     }
     line += '\n';
     print(line, stdout);
+    int unreadable = 0;
     for (int record = 1; record <= table.recordCount(); ++record) {
         line = std::to_string(record);
         for (int column = 0; column < columns; ++column) {
             line += '\t';
-            escapeInto(line, table.text(record, column));
+            try {
+                escapeInto(line, table.text(record, column));
+            } catch (const sources::Error& e) {
+                ++unreadable;
+                escapeInto(line, dbf::unreadableMark());
+                print("zelmo-table: запись " + std::to_string(record) + ", столбец " +
+                          std::to_string(column + 1) + ": " + e.what() + "\n",
+                      stderr);
+            }
         }
         line += '\n';
         print(line, stdout);
     }
+    return unreadable;
 }
 
 // The value of an option given as "--name VALUE" or "--name=VALUE" at args[i].
@@ -105,7 +119,7 @@ int main(int argc, char** argv) {
     if (file.isEmpty()) return usage();
     try {
         const auto table = sources::openTable(file, options);
-        printTable(*table);
+        const int unreadable = printTable(*table);
         std::string info = "zelmo-table: ";
         if (!table->encoding().isEmpty()) {
             const QString how = table->encodingDetected() ? QStringLiteral("определена по тексту")
@@ -118,9 +132,14 @@ int main(int argc, char** argv) {
                     table->sheetNames().value(table->sheetIndex()).toStdString() + "» из " +
                     std::to_string(table->sheetNames().size()) + ", ";
         }
-        print(info + "записей: " + std::to_string(table->recordCount()) + "\n", stderr);
+        print(info + "записей: " + std::to_string(table->recordCount()) +
+                  (unreadable ? ", не прочитано ячеек: " + std::to_string(unreadable) : "") + "\n",
+              stderr);
     } catch (const sources::Error& e) {
         print(std::string("zelmo-table: ") + e.what() + "\n", stderr);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        print("zelmo-table: не хватило памяти для этой таблицы\n", stderr);
         return 1;
     }
     return 0;

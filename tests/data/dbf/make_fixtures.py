@@ -113,25 +113,46 @@ def cpg_cp1252():
         f.write('1252\n')
 
 
+def undeclared_last_field():
+    # The only Russian text sits in the last character field, after an ASCII one.
+    rows = [('A-100', 12.5, 'Кабель силовой медный'), ('B-200', 3.0, 'Щиток осветительный')]
+    with_dbf('undeclared_last_field', 'CODE C(10); PRICE N(10,2); NAME C(30)', 'db3', 'cp1251', rows)
+    set_driver_byte('undeclared_last_field', 0)
+
+
+def vfp_stamps():
+    # Timestamps with milliseconds: shown rounded to the nearest second.
+    rows = [
+        (datetime.datetime(2024, 3, 5, 13, 4, 5, 499000),),
+        (datetime.datetime(2024, 3, 5, 13, 4, 5, 500000),),
+        (datetime.datetime(2023, 12, 31, 23, 59, 59, 500000),),
+        (datetime.datetime(2024, 2, 28, 23, 59, 59, 999000),),
+    ]
+    with_dbf('vfp_stamps', 'STAMP T', 'vfp', 'cp1251', rows)
+
+
 def empty_table():
     with_dbf('empty_table', 'NAME C(10); PRICE N(8,2)', 'db3', 'cp866', [])
 
 
 # ---------------------------------------------------------------- hand-built tables
 
-def field_bytes(name, ftype, length, decimals, level7=False):
+def field_bytes(name, ftype, length, decimals, flags=0, level7=False):
     if level7:
         return (name.encode('ascii').ljust(32, b'\0') + ftype.encode('ascii') +
                 bytes([length, decimals]) + b'\0' * 13)
     return (name.encode('ascii').ljust(11, b'\0') + ftype.encode('ascii') + b'\0' * 4 +
-            bytes([length & 0xFF, decimals]) + b'\0' * 14)
+            bytes([length & 0xFF, decimals, flags]) + b'\0' * 13)
 
 
-def build_table(version, fields, records, ldid=0, driver_name=b'', level7=False):
-    """fields: (name, type, length, decimals); records: (deleted, [bytes of each field])."""
+def build_table(version, fields, records, ldid=0, driver_name=b'', level7=False, terminator=b'\r',
+                backlink=b''):
+    """fields: (name, type, length, decimals[, flags]); records: (deleted, [bytes of each field]).
+    Visual FoxPro tables carry a backlink area after the terminator."""
+    fields = [f if len(f) == 5 else tuple(f) + (0,) for f in fields]
     descriptors = b''.join(field_bytes(*f, level7=level7) for f in fields)
     header_size = 68 if level7 else 32
-    header_len = header_size + len(descriptors) + 1
+    header_len = header_size + len(descriptors) + 1 + len(backlink)
     record_len = 1 + sum(f[2] + (f[3] * 256 if f[1] == 'C' and f[2] + f[3] * 256 > 255 else 0)
                          for f in fields)
     header = bytes([version, 124, 3, 5]) + struct.pack('<IHH', len(records), header_len, record_len)
@@ -141,12 +162,12 @@ def build_table(version, fields, records, ldid=0, driver_name=b'', level7=False)
     body = b''
     for deleted, values in records:
         record = b'*' if deleted else b' '
-        for (name, ftype, length, decimals), value in zip(fields, values):
+        for (name, ftype, length, decimals, flags), value in zip(fields, values):
             size = length + (decimals * 256 if ftype == 'C' and length + decimals * 256 > 255 else 0)
             assert len(value) == size, (name, value)
             record += value
         body += record
-    return header + descriptors + b'\r' + body + b'\x1a'
+    return header + descriptors + terminator + backlink + body + b'\x1a'
 
 
 def text(value, length, codepage='ascii'):
@@ -246,8 +267,11 @@ def julian_stamp(moment):
 
 
 def ms_stamp(moment):
+    """dBase 7 @ as real files hold it: a plain big-endian double of milliseconds counted
+    from 31.12.0000, so 01.01.1900 00:00 is 42 CB 40 62 AA 88 00 00."""
     delta = moment - datetime.datetime(1, 1, 1)
-    return sortable_double(delta.days * 86400000.0 + delta.seconds * 1000.0)
+    return struct.pack('>d', (delta.days + 1) * 86400000.0 + delta.seconds * 1000.0 +
+                       delta.microseconds // 1000)
 
 
 def db7_cp866():
@@ -264,9 +288,77 @@ def db7_cp866():
                  sortable_int(-5), sortable_int(2), sortable_double(-0.125), ms_stamp(moment)]),
         (False, [text('Пусто', 20, 'cp866'), num('', 10), b'        ', b' ', memo_ref(0),
                  sortable_int(0), sortable_int(3), sortable_double(0.0), b'\0' * 8]),
+        (False, [text('Начало века', 20, 'cp866'), num('1', 10), b'19000101', b'T', memo_ref(0),
+                 sortable_int(1), sortable_int(4), sortable_double(1.0),
+                 bytes.fromhex('42cb4062aa880000')]),
     ]
+    assert ms_stamp(datetime.datetime(1900, 1, 1)) == bytes.fromhex('42cb4062aa880000')
     write('db7_cp866.dbf', build_table(0x8C, fields, records, driver_name=b'DB866RU0', level7=True))
     write('db7_cp866.dbt', memo)
+
+
+def wide_date():
+    # Real tools write D into fields wider than 8 bytes; the date is in the first 8.
+    fields = [('NAME', 'C', 10, 0), ('DUE', 'D', 10, 0)]
+    records = [(False, [text('Первая', 10, 'cp866'), b'20180101  ']),
+               (False, [text('Пустая', 10, 'cp866'), b' ' * 10])]
+    write('wide_date.dbf', build_table(0x03, fields, records, ldid=0x26))
+
+
+def nul_numbers():
+    # An office suite pads numbers with NUL bytes instead of blanks.
+    fields = [('QTY', 'N', 4, 0), ('PRICE', 'N', 8, 2)]
+    records = [(False, [b'113\0', b'\0\0\0' + b'12.50']), (False, [b'\0\0\0\0', b'   7.25\0'])]
+    write('nul_numbers.dbf', build_table(0x03, fields, records, ldid=0x26))
+
+
+def undeclared_utf8():
+    # An office suite's dBase export: UTF-8 text and no code page in the header. The last
+    # name is cut to the field's width in the middle of a letter.
+    fields = [('NAME', 'C', 25, 0), ('PRICE', 'N', 8, 2)]
+    names = ['Номер щита', 'Светильник LED', 'Выключатель двухклавишный']
+    records = [(False, [n.encode('utf-8')[:25].ljust(25, b' '), num('1.50', 8)]) for n in names]
+    write('undeclared_utf8.dbf', build_table(0x03, fields, records))
+
+
+def lf_terminator():
+    # The field list ends with a line feed; header and record lengths agree.
+    fields = [('NAME', 'C', 12, 0), ('PRICE', 'N', 8, 2)]
+    records = [(False, [text('Розетка', 12, 'cp866'), num('89.90', 8)])]
+    write('lf_terminator.dbf', build_table(0x03, fields, records, ldid=0x26, terminator=b'\n'))
+
+
+def vfp_varchar():
+    # Visual FoxPro V fields: a bit in _NullFlags says the value is shorter than the field
+    # and its length is in the field's last byte; nullable fields have a null bit after it.
+    nullable = 0x02
+    fields = [('NAME', 'V', 20, 0), ('NOTE', 'V', 10, 0, nullable), ('PRICE', 'N', 8, 2, nullable),
+              ('_NullFlags', '0', 1, 0, 0x05)]
+
+    def varchar(value, length):
+        data = value.encode('cp1251')
+        if len(data) == length:
+            return data
+        return data.ljust(length - 1, b'\0') + bytes([len(data)])
+
+    records = [
+        (False, [varchar('Кабель ВВГ', 20), varchar('0123456789', 10), num('125.50', 8), bytes([0b0001])]),
+        (False, [varchar('Щит распределительны', 20), b'\0' * 10, b' ' * 8, bytes([0b1100])]),
+        (False, [varchar('', 20), varchar('ab', 10), num('1.00', 8), bytes([0b0011])]),
+    ]
+    write('vfp_varchar.dbf', build_table(0x32, fields, records, ldid=0xC9, backlink=b'\0' * 263))
+
+
+def declared_beyond_nine():
+    # Code pages beyond our own tables: GBK declared by the driver byte, and a .cpg naming
+    # a code page nobody knows.
+    fields = [('NAME', 'C', 12, 0), ('PRICE', 'N', 8, 2)]
+    records = [(False, [text('电缆 VVG', 12, 'gbk'), num('3.20', 8)]),
+               (False, [text('开关', 12, 'gbk'), num('1.10', 8)])]
+    write('declared_gbk.dbf', build_table(0x03, fields, records, ldid=0x4D))
+    write('cpg_unknown.dbf', build_table(0x03, fields, records))
+    with open(out('cpg_unknown.cpg'), 'w') as f:
+        f.write('99999\n')
 
 
 def unknown_types():
@@ -356,8 +448,9 @@ def main():
         if name.rsplit('.', 1)[-1] in ('dbf', 'dbt', 'fpt', 'cpg'):
             os.remove(out(name))
     for make in (db3_memo_cp866, db3_cp1251, fp_memo_cp866, vfp_types_cp1251, undeclared, cpg_cp1252,
-                 empty_table, db4_memo_cp1251, db5_cp866, fp2_memo_cp866, db7_cp866, unknown_types,
-                 wide_character, damaged):
+                 undeclared_last_field, vfp_stamps, empty_table, db4_memo_cp1251, db5_cp866,
+                 fp2_memo_cp866, db7_cp866, unknown_types, wide_character, wide_date, nul_numbers,
+                 undeclared_utf8, lf_terminator, vfp_varchar, declared_beyond_nine, damaged):
         make()
     shutil.rmtree(out('fuzz_seeds'), ignore_errors=True)
     fuzz_seeds()

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "assembly/matching.h"
+
+// One run of automatic matching on a thread of its own, so that the kit window stays
+// usable: the index is built if it is not yet, then every line is matched. The window
+// asks now and then how far it got, and takes the verdicts when it is done. Plain code:
+// no widget, no list; the index holds copies of the texts it needs.
+class MatchRun {
+  public:
+    struct Line {
+        int line;  // the kit line, as the window counts them
+        QString name;
+        QString model;
+    };
+
+    MatchRun(std::shared_ptr<matching::PriceIndex> index, std::vector<Line> lines);
+    ~MatchRun();  // cancels and waits
+    MatchRun(const MatchRun&) = delete;
+    MatchRun& operator=(const MatchRun&) = delete;
+
+    void cancel() { m_cancel = true; }
+    bool cancelled() const { return m_cancel; }
+    bool finished() const { return m_finished; }
+    // 0…100: the index building takes the first part when it has to be built.
+    int percent() const;
+
+    const std::vector<Line>& lines() const { return m_lines; }
+    // One per line, in order; complete only once finished and not cancelled.
+    const std::vector<matching::Verdict>& verdicts() const { return m_verdicts; }
+
+  private:
+    void work();
+
+    std::shared_ptr<matching::PriceIndex> m_index;
+    std::vector<Line> m_lines;
+    std::vector<matching::Verdict> m_verdicts;
+    bool m_building;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_finished{false};
+    std::atomic<int> m_built{0};
+    std::atomic<int> m_matched{0};
+    std::thread m_thread;
+};

@@ -1,0 +1,885 @@
+#include "assembly/matching.h"
+
+#include <QChar>
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <thread>
+
+namespace matching {
+
+namespace {
+
+// --- one form for both sides ---
+
+char16_t folded(char32_t c) {
+    if (c < 0x80) {
+        if (c >= 'A' && c <= 'Z') return char16_t(c + 32);
+        if (c == '*') return u'x';
+        return char16_t(c);
+    }
+    if (c >= 0x410 && c <= 0x42F)
+        c += 0x20;
+    else if (c >= 0x400 && c <= 0x40F)
+        c += 0x50;
+    else if (c > 0xFFFF)
+        return u' ';
+    else if (c < 0x400 || c > 0x4FF)
+        c = QChar::toLower(c);
+    switch (c) {
+        case u'ё':
+            return u'e';
+        case u'а':
+            return u'a';
+        case u'в':
+            return u'b';
+        case u'с':
+            return u'c';
+        case u'е':
+            return u'e';
+        case u'н':
+            return u'h';
+        case u'к':
+            return u'k';
+        case u'м':
+            return u'm';
+        case u'о':
+            return u'o';
+        case u'р':
+            return u'p';
+        case u'т':
+            return u't';
+        case u'х':
+            return u'x';
+        case u'у':
+            return u'y';
+        case u'²':
+            return u'2';
+        case u'³':
+            return u'3';
+        case u'×':
+            return u'x';
+        case u'ø':  // the diameter sign: Ø20 is d20
+        case u'⌀':
+            return u'd';
+        default:
+            return char16_t(c);
+    }
+}
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+bool isLetter(char16_t c) {
+    if (c < 0x80) return c >= u'a' && c <= u'z';
+    if (c >= 0x430 && c <= 0x44F) return true;
+    return QChar::isLetter(c);
+}
+
+enum class TokKind : quint8 { Word, Number, Size };
+
+struct Tok {
+    quint16 start;
+    quint16 len;
+    TokKind kind;
+    bool shortened = false;  // a word with a point after it: «бел.», «выкл.»
+};
+
+// A text in the one form: its compact characters, where its tokens lie in them, and where
+// its break-separated chunks begin (a chunk like «MVA20-3-016-C» is a code as written).
+struct Text {
+    std::u16string chars;  // folded, one character per source character (surrogates: blank)
+    std::u16string compact;
+    std::vector<Tok> toks;
+    std::vector<quint16> chunkEnds;  // compact offsets where a chunk ends
+
+    std::u16string_view view(const Tok& t) const { return {compact.data() + t.start, t.len}; }
+    bool onBound(size_t pos) const {
+        if (pos == 0 || pos == compact.size()) return true;
+        for (const Tok& t : toks)
+            if (t.kind != TokKind::Size && (t.start == pos || t.start + t.len == pos)) return true;
+        return false;
+    }
+};
+
+void fold(QByteArrayView utf8, std::u16string& out) {
+    out.clear();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    while (p < end) {
+        char32_t c = *p++;
+        if (c >= 0x80) {
+            int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+            c &= more == 3 ? 0x07 : more == 2 ? 0x0F : 0x1F;
+            if (more == 0) c = u' ';
+            for (; more > 0 && p < end; --more) c = (c << 6) | (*p++ & 0x3F);
+        }
+        out.push_back(folded(c));
+    }
+}
+
+void fold(QStringView text, std::u16string& out) {
+    out.clear();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        out.push_back(QChar::isSurrogate(c) ? u' ' : folded(c));
+    }
+}
+
+// The sign between two numbers of a size, once found.
+constexpr char16_t kTimes = 0xE000;
+// The blank between the whole and the fraction of a mixed number (1 1/2").
+constexpr char16_t kWhole = 0xE001;
+
+// «3 х 2,5», «3x2.5», «3*2,5»: the sign between two numbers becomes kTimes, blanks around
+// it go.
+void markTimes(std::u16string& s) {
+    size_t w = 0;  // the text only shrinks: it is rewritten in place
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i];
+        if (c == u'x') {
+            size_t back = w;
+            while (back > 0 && s[back - 1] == u' ') --back;
+            size_t next = i + 1;
+            while (next < s.size() && s[next] == u' ') ++next;
+            if (back > 0 && isDigit(s[back - 1]) && next < s.size() && isDigit(s[next])) {
+                w = back;
+                s[w++] = kTimes;
+                i = next - 1;
+                continue;
+            }
+        }
+        if (c == u' ' && w > 0 && isDigit(s[w - 1])) {
+            size_t next = i;
+            while (next < s.size() && s[next] == u' ') ++next;
+            size_t digits = next;
+            while (digits < s.size() && isDigit(s[digits])) ++digits;
+            if (digits > next && digits + 1 < s.size() && s[digits] == u'/' &&
+                isDigit(s[digits + 1])) {
+                s[w++] = kWhole;
+                i = next - 1;
+                continue;
+            }
+        }
+        s[w++] = c;
+    }
+    s.resize(w);
+}
+
+void analyse(Text& t) {
+    markTimes(t.chars);
+    const std::u16string& s = t.chars;
+    t.compact.clear();
+    t.toks.clear();
+    t.chunkEnds.clear();
+    enum { None, InWord, InNumber } state = None;
+    size_t tokStart = 0;
+    bool numberHasDot = false;
+    int sizeStart = -1;  // a size under way: where its first number starts
+    int sizeNumbers = 0;
+    bool afterTimes = false;  // the number now read follows a size's sign
+    auto endToken = [&] {
+        if (state == InNumber) {
+            const std::u16string_view number(t.compact.data() + tokStart,
+                                             t.compact.size() - tokStart);
+            if (numberHasDot && number.find(u'/') == std::u16string_view::npos) {
+                while (t.compact.back() == u'0') t.compact.pop_back();
+                if (t.compact.back() == u'.') t.compact.pop_back();
+            }
+            t.toks.push_back(
+                {quint16(tokStart), quint16(t.compact.size() - tokStart), TokKind::Number});
+            if (afterTimes) ++sizeNumbers;
+            afterTimes = false;
+        } else if (state == InWord) {
+            t.toks.push_back(
+                {quint16(tokStart), quint16(t.compact.size() - tokStart), TokKind::Word});
+        }
+        state = None;
+    };
+    auto endSize = [&] {
+        if (sizeStart >= 0 && sizeNumbers >= 2)
+            t.toks.push_back(
+                {quint16(sizeStart), quint16(t.compact.size() - sizeStart), TokKind::Size});
+        sizeStart = -1;
+        sizeNumbers = 0;
+        afterTimes = false;
+    };
+    auto endChunk = [&] {
+        if (t.compact.empty() || (!t.chunkEnds.empty() && t.chunkEnds.back() == t.compact.size()))
+            return;
+        t.chunkEnds.push_back(quint16(t.compact.size()));
+    };
+    // Token offsets are 16-bit: a longer text is read as its first part.
+    const size_t limit = std::min<size_t>(s.size(), 4000);
+    for (size_t i = 0; i < limit; ++i) {
+        const char16_t c = s[i];
+        if (isDigit(c)) {
+            if (state != InNumber) {
+                endToken();
+                if (!afterTimes) endSize();
+                state = InNumber;
+                tokStart = t.compact.size();
+                numberHasDot = false;
+            }
+            t.compact.push_back(c);
+        } else if ((c == u',' || c == u'.') && state == InNumber && !numberHasDot &&
+                   i + 1 < limit && isDigit(s[i + 1])) {
+            numberHasDot = true;
+            t.compact.push_back(u'.');
+        } else if (c == u'/' && state == InNumber && !numberHasDot && i + 1 < limit &&
+                   isDigit(s[i + 1])) {
+            // A fraction, as pipe threads are given: 1/2", 1 1/2".
+            numberHasDot = true;  // no decimal point after it, and no zeros to drop
+            t.compact.push_back(u'/');
+        } else if (c == kWhole && state == InNumber) {
+            t.compact.push_back(u'+');
+        } else if (c == kTimes && state == InNumber) {
+            endToken();
+            if (sizeStart < 0) {
+                sizeStart = t.toks.back().start;
+                sizeNumbers = 1;
+            }
+            t.compact.push_back(u'x');
+            afterTimes = true;
+        } else if (isLetter(c)) {
+            if (state != InWord) {
+                endToken();
+                endSize();
+                state = InWord;
+                tokStart = t.compact.size();
+            }
+            t.compact.push_back(c);
+        } else {
+            const bool wordEnds = state == InWord;
+            endToken();
+            if (wordEnds && c == u'.') t.toks.back().shortened = true;
+            endSize();
+            endChunk();
+        }
+    }
+    endToken();
+    endSize();
+    endChunk();
+}
+
+QString joinTokens(const Text& t) {
+    QString out;
+    for (const Tok& tok : t.toks) {
+        // A size's numbers are spelled by the size itself.
+        bool inSize = false;
+        for (const Tok& other : t.toks)
+            if (other.kind == TokKind::Size && tok.kind != TokKind::Size &&
+                tok.start >= other.start && tok.start < other.start + other.len)
+                inSize = true;
+        if (inSize) continue;
+        if (!out.isEmpty()) out += u' ';
+        const std::u16string_view v = t.view(tok);
+        out += QStringView(v.data(), qsizetype(v.size()));
+    }
+    return out;
+}
+
+// --- keys of the inverted index ---
+
+quint64 hashOf(char16_t tag, std::u16string_view v) {
+    quint64 h = 1469598103934665603ULL ^ tag;
+    h *= 1099511628211ULL;
+    for (char16_t c : v) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    h ^= h >> 29;
+    return h | 1;  // 0 marks an empty slot
+}
+
+// The key a token is indexed under: a word by its first four letters, a number or a size
+// whole. Single letters are left out: they are everywhere (А for amperes, C for a curve).
+std::optional<quint64> keyOf(const Text& t, const Tok& tok) {
+    const std::u16string_view v = t.view(tok);
+    switch (tok.kind) {
+        case TokKind::Word:
+            if (v.size() < 2) return std::nullopt;
+            return hashOf(u'w', v.substr(0, 4));
+        case TokKind::Number:
+            return hashOf(u'n', v);
+        case TokKind::Size:
+            return hashOf(u's', v);
+    }
+    return std::nullopt;
+}
+
+// Open addressing from a key to a small number.
+class KeyTable {
+  public:
+    void reserve(size_t n) {
+        size_t cap = 1024;
+        while (cap < n * 2) cap <<= 1;
+        m_slots.assign(cap, Slot{});
+        m_used = 0;
+    }
+    quint32 findOrAdd(quint64 key, quint32 next) {
+        if ((m_used + 1) * 2 > m_slots.size()) grow();
+        size_t i = slot(key);
+        while (m_slots[i].key != 0) {
+            if (m_slots[i].key == key) return m_slots[i].value;
+            i = (i + 1) & (m_slots.size() - 1);
+        }
+        m_slots[i] = {key, next};
+        ++m_used;
+        return next;
+    }
+    std::optional<quint32> find(quint64 key) const {
+        if (m_slots.empty()) return std::nullopt;
+        size_t i = slot(key);
+        while (m_slots[i].key != 0) {
+            if (m_slots[i].key == key) return m_slots[i].value;
+            i = (i + 1) & (m_slots.size() - 1);
+        }
+        return std::nullopt;
+    }
+
+  private:
+    // Key and value side by side: a look-up touches one cache line.
+    struct Slot {
+        quint64 key = 0;
+        quint32 value = 0;
+    };
+    size_t slot(quint64 key) const {
+        return (key * 0x9E3779B97F4A7C15ULL >> 20) & (m_slots.size() - 1);
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(old.size() * 2, 1024), Slot{});
+        for (const Slot& s : old) {
+            if (s.key == 0) continue;
+            size_t i = slot(s.key);
+            while (m_slots[i].key != 0) i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i] = s;
+        }
+    }
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
+};
+
+// --- how alike two texts are ---
+
+size_t commonPrefix(std::u16string_view a, std::u16string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+// How well one token stands for another: 1 the same, less for a word shortened
+// («выкл» for «выключатель») or inflected («кабеля» for «кабель»), 0 otherwise.
+double credit(std::u16string_view a, TokKind ka, std::u16string_view b, TokKind kb) {
+    if (ka != kb) return 0;
+    if (a == b) return 1;
+    if (ka != TokKind::Word) return 0;
+    const size_t shorter = std::min(a.size(), b.size());
+    const size_t cp = commonPrefix(a, b);
+    if (cp == shorter && shorter >= 3) return 0.85;
+    if (cp >= 5 || (cp >= 4 && cp + 2 >= shorter)) return 0.8;
+    return 0;
+}
+
+struct Weighted {
+    std::u16string_view text;
+    TokKind kind;
+    double weight;
+};
+
+}  // namespace
+
+// --- the index ---
+
+struct PriceIndex::Impl {
+    KeyTable keys;
+    std::vector<quint32> keyStart;  // postings of key k: [keyStart[k], keyStart[k + 1])
+    std::vector<quint32> postings;
+    std::vector<std::pair<quint64, quint32>> articles;  // compact article's hash, item; sorted
+    int items = 0;
+    bool built = false;
+
+    quint32 df(quint64 key) const {
+        const auto k = keys.find(key);
+        return k ? keyStart[*k + 1] - keyStart[*k] : 0;
+    }
+    // How much a token tells: the rarer among the items, the more. A token no item holds
+    // tells little here (a designer's «серия», «устройство»), however rare it is.
+    double weight(const Text& t, const Tok& tok) const {
+        const auto key = keyOf(t, tok);
+        if (!key) return 1.0;
+        const quint32 n = df(*key);
+        // A shortened word stands for a longer one, as telling as a word of a few items
+        // in a hundred («бел.» for «белый»).
+        if (n == 0 && tok.shortened) return std::log((items + 1.0) / (0.02 * items + 0.5));
+        if (n == 0) return 0.15 * std::log((items + 1.0) / 0.5);
+        const double w = std::log((items + 1.0) / (n + 0.5));
+        return std::max(w, tok.kind == TokKind::Word ? 0.1 : 0.5);
+    }
+};
+
+namespace {
+
+constexpr double kWordClash = 0.85;
+
+thread_local Text tName, tModel, tItem, tArticle;
+thread_local std::vector<float> tAcc;
+thread_local std::vector<quint32> tTouched;
+
+// Adds the tokens of t to out as a multiset merged by the larger count: a token that the
+// model and the name both hold once is there once, «НР-НР» holds «НР» twice.
+void weighted(const PriceIndex::Impl& d, const Text& t, std::vector<Weighted>& out) {
+    const size_t before = out.size();
+    for (size_t i = 0; i < t.toks.size(); ++i) {
+        const Tok& tok = t.toks[i];
+        const std::u16string_view v = t.view(tok);
+        auto same = [&](const Weighted& w) { return w.kind == tok.kind && w.text == v; };
+        size_t nth = 1;
+        for (size_t j = 0; j < i; ++j) nth += t.toks[j].kind == tok.kind && t.view(t.toks[j]) == v;
+        const size_t had = size_t(std::count_if(out.begin(), out.begin() + before, same));
+        if (had < nth) out.push_back({v, tok.kind, d.weight(t, tok)});
+    }
+}
+
+double bestCredit(const Weighted& w, const std::vector<Weighted>& other) {
+    double best = 0;
+    for (const Weighted& o : other) best = std::max(best, credit(w.text, w.kind, o.text, o.kind));
+    return best;
+}
+
+// The line's tokens paired one to one with the item's, heaviest first.
+struct Pairing {
+    double lineMatched = 0, lineTotal = 0;
+    double itemMatched = 0, itemTotal = 0;
+    int lineNumbersLeft = 0, itemNumbersLeft = 0;
+    int lineSizesLeft = 0, itemSizesLeft = 0;
+    int lineWordsLeft = 0, itemWordsLeft = 0;
+};
+
+Pairing pair(const std::vector<Weighted>& line, const std::vector<Weighted>& item,
+             size_t itemNameCount) {
+    Pairing p;
+    std::vector<double> itemCredit(item.size(), 0);
+    std::vector<size_t> order(line.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return line[a].weight > line[b].weight; });
+    for (size_t li : order) {
+        const Weighted& w = line[li];
+        p.lineTotal += w.weight;
+        double best = 0;
+        size_t at = item.size();
+        for (size_t j = 0; j < item.size(); ++j) {
+            if (itemCredit[j] > 0) continue;
+            const double c = credit(w.text, w.kind, item[j].text, item[j].kind);
+            if (c > best) {
+                best = c;
+                at = j;
+                if (c == 1) break;
+            }
+        }
+        if (at < item.size()) {
+            itemCredit[at] = best;
+            p.lineMatched += w.weight * best;
+        } else if (w.kind == TokKind::Number) {
+            ++p.lineNumbersLeft;
+        } else if (w.kind == TokKind::Size) {
+            ++p.lineSizesLeft;
+        } else {
+            ++p.lineWordsLeft;
+        }
+    }
+    // The article is matched when the line names it, but is no part of what the item
+    // says about itself.
+    for (size_t j = 0; j < itemNameCount; ++j) {
+        p.itemTotal += item[j].weight;
+        p.itemMatched += item[j].weight * itemCredit[j];
+        if (itemCredit[j] == 0 && item[j].kind == TokKind::Number) ++p.itemNumbersLeft;
+        if (itemCredit[j] == 0 && item[j].kind == TokKind::Size) ++p.itemSizesLeft;
+        if (itemCredit[j] == 0 && item[j].kind == TokKind::Word) ++p.itemWordsLeft;
+    }
+    return p;
+}
+
+// Whether the numbers of a model stand in the item's name one after another, in their
+// order: «ТМЛ 70-8» is not «ТМЛ 70-10-8», nor «ТМЛ 6-8» «ТМЛ 35-8-6».
+bool numbersInARow(const Text& model, const Text& item) {
+    std::vector<std::u16string_view> want, have;
+    for (const Tok& t : model.toks)
+        if (t.kind == TokKind::Number) want.push_back(model.view(t));
+    for (const Tok& t : item.toks)
+        if (t.kind == TokKind::Number) have.push_back(item.view(t));
+    if (want.empty()) return true;
+    return std::search(have.begin(), have.end(), want.begin(), want.end()) != have.end();
+}
+
+bool hasDigit(std::u16string_view v) { return std::any_of(v.begin(), v.end(), isDigit); }
+
+}  // namespace
+
+PriceIndex::PriceIndex() : d(new Impl) {}
+PriceIndex::~PriceIndex() { delete d; }
+PriceIndex::PriceIndex(PriceIndex&& o) noexcept
+    : m_text(std::move(o.m_text)), m_textEnd(std::move(o.m_textEnd)), d(o.d) {
+    o.d = new Impl;
+}
+PriceIndex& PriceIndex::operator=(PriceIndex&& o) noexcept {
+    std::swap(m_text, o.m_text);
+    std::swap(m_textEnd, o.m_textEnd);
+    std::swap(d, o.d);
+    return *this;
+}
+
+void PriceIndex::reserve(int items, qsizetype textBytes) {
+    m_text.reserve(textBytes);
+    m_textEnd.reserve(size_t(items) * 2);
+}
+
+void PriceIndex::add(QByteArrayView name, QByteArrayView article) {
+    m_text.append(name.data(), name.size());
+    m_textEnd.push_back(quint32(m_text.size()));
+    m_text.append(article.data(), article.size());
+    m_textEnd.push_back(quint32(m_text.size()));
+    d->built = false;
+}
+
+static QByteArrayView slice(const QByteArray& text, const std::vector<quint32>& ends, size_t i) {
+    const quint32 from = i == 0 ? 0 : ends[i - 1];
+    return QByteArrayView(text.constData() + from, ends[i] - from);
+}
+
+bool PriceIndex::isBuilt() const { return d->built; }
+
+QString PriceIndex::name(int item) const {
+    return QString::fromUtf8(slice(m_text, m_textEnd, size_t(item) * 2));
+}
+
+QString PriceIndex::article(int item) const {
+    return QString::fromUtf8(slice(m_text, m_textEnd, size_t(item) * 2 + 1));
+}
+
+namespace {
+
+// The keys of one run of items, numbered by a table of the run's own, so that runs are
+// read side by side and joined afterwards.
+struct Part {
+    int from = 0, to = 0;
+    KeyTable table;
+    std::vector<quint64> keyOfLocal;  // local key number → key
+    std::vector<quint32> counts;      // items per local key
+    std::vector<quint32> itemKeys;    // local key numbers, item after item
+    std::vector<quint32> itemKeyEnd;  // per item of the run
+    std::vector<std::pair<quint64, quint32>> articles;
+};
+
+}  // namespace
+
+bool PriceIndex::build(const std::atomic<bool>* cancel,
+                       const std::function<void(int done)>& progress) {
+    Impl& x = *d;
+    x = Impl{};
+    const int n = size();
+    x.items = n;
+    const int threads =
+        n < 50'000 ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    std::vector<Part> parts(static_cast<size_t>(threads));
+    std::atomic<int> done{0};
+    auto stopped = [&] { return cancel && cancel->load(std::memory_order_relaxed); };
+    auto scan = [&](Part& p, bool reports) {
+        const size_t count = size_t(p.to - p.from);
+        p.table.reserve(count / 16 + 1024);
+        p.itemKeys.reserve(count * 9);
+        p.itemKeyEnd.reserve(count);
+        p.articles.reserve(count);
+        Text t;
+        std::vector<quint32> mine;
+        for (int i = p.from; i < p.to; ++i) {
+            if (((i - p.from) & 0x3FFF) == 0x3FFF) {
+                if (stopped()) return;
+                const int now = done.fetch_add(0x4000) + 0x4000;
+                if (reports && progress) progress(std::min(now, n));
+            }
+            fold(slice(m_text, m_textEnd, size_t(i) * 2), t.chars);
+            analyse(t);
+            mine.clear();
+            for (const Tok& tok : t.toks) {
+                const auto key = keyOf(t, tok);
+                if (!key) continue;
+                const quint32 k = p.table.findOrAdd(*key, quint32(p.counts.size()));
+                if (k == p.counts.size()) {
+                    p.counts.push_back(0);
+                    p.keyOfLocal.push_back(*key);
+                }
+                if (std::find(mine.begin(), mine.end(), k) != mine.end()) continue;
+                mine.push_back(k);
+                ++p.counts[k];
+                p.itemKeys.push_back(k);
+            }
+            p.itemKeyEnd.push_back(quint32(p.itemKeys.size()));
+            fold(slice(m_text, m_textEnd, size_t(i) * 2 + 1), t.chars);
+            analyse(t);
+            if (!t.compact.empty()) p.articles.push_back({hashOf(u'a', t.compact), quint32(i)});
+        }
+    };
+    for (int p = 0; p < threads; ++p) {
+        parts[size_t(p)].from = int(qint64(n) * p / threads);
+        parts[size_t(p)].to = int(qint64(n) * (p + 1) / threads);
+    }
+    {
+        std::vector<std::thread> helpers;
+        for (int p = 1; p < threads; ++p)
+            helpers.emplace_back(scan, std::ref(parts[size_t(p)]), false);
+        scan(parts[0], true);
+        for (auto& h : helpers) h.join();
+    }
+    if (stopped()) return false;
+
+    // One numbering of the keys for all runs, then the postings laid out key by key, each
+    // key's items in ascending order.
+    size_t distinct = 0, total = 0, articles = 0;
+    for (const Part& p : parts) {
+        distinct += p.counts.size();
+        total += p.itemKeys.size();
+        articles += p.articles.size();
+    }
+    x.keys.reserve(distinct);
+    std::vector<quint32> counts;
+    std::vector<std::vector<quint32>> global(parts.size());
+    for (size_t p = 0; p < parts.size(); ++p) {
+        global[p].resize(parts[p].counts.size());
+        for (size_t l = 0; l < parts[p].counts.size(); ++l) {
+            const quint32 k = x.keys.findOrAdd(parts[p].keyOfLocal[l], quint32(counts.size()));
+            if (k == counts.size()) counts.push_back(0);
+            counts[k] += parts[p].counts[l];
+            global[p][l] = k;
+        }
+        parts[p].table = KeyTable{};
+    }
+    x.keyStart.assign(counts.size() + 1, 0);
+    for (size_t k = 0; k < counts.size(); ++k) x.keyStart[k + 1] = x.keyStart[k] + counts[k];
+    x.postings.resize(total);
+    std::vector<quint32> fill(x.keyStart.begin(), x.keyStart.end() - 1);
+    x.articles.reserve(articles);
+    for (size_t p = 0; p < parts.size(); ++p) {
+        Part& part = parts[p];
+        quint32 from = 0;
+        for (int i = part.from; i < part.to; ++i) {
+            const quint32 end = part.itemKeyEnd[size_t(i - part.from)];
+            for (quint32 j = from; j < end; ++j)
+                x.postings[fill[global[p][part.itemKeys[j]]]++] = quint32(i);
+            from = end;
+        }
+        x.articles.insert(x.articles.end(), part.articles.begin(), part.articles.end());
+        part = Part{};
+    }
+    std::sort(x.articles.begin(), x.articles.end());
+    if (progress) progress(n);
+    x.built = !stopped();
+    return x.built;
+}
+
+std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView model,
+                                              int limit) const {
+    const Impl& x = *d;
+    if (!x.built || x.items == 0) return {};
+    fold(lineName, tName.chars);
+    analyse(tName);
+    fold(model, tModel.chars);
+    analyse(tModel);
+    if (tName.toks.empty() && tModel.toks.empty()) return {};
+
+    std::vector<Weighted> line;
+    weighted(x, tModel, line);
+    weighted(x, tName, line);
+    std::vector<Weighted> modelTokens;
+    weighted(x, tModel, modelTokens);
+
+    // The line's codes as written (chunks with a digit), to meet an item's article.
+    std::vector<quint64> codes;
+    auto addCodes = [&](const Text& t) {
+        quint16 from = 0;
+        for (quint16 end : t.chunkEnds) {
+            const std::u16string_view chunk(t.compact.data() + from, end - from);
+            if (chunk.size() >= 4 && hasDigit(chunk)) codes.push_back(hashOf(u'a', chunk));
+            from = end;
+        }
+    };
+    addCodes(tModel);
+    addCodes(tName);
+    const quint64 modelKey = tModel.compact.empty() ? 0 : hashOf(u'a', tModel.compact);
+
+    std::vector<quint32> found;
+    auto byArticle = [&](quint64 key) {
+        auto it = std::lower_bound(x.articles.begin(), x.articles.end(),
+                                   std::pair<quint64, quint32>{key, 0});
+        for (int taken = 0; it != x.articles.end() && it->first == key && taken < 200;
+             ++it, ++taken)
+            found.push_back(it->second);
+    };
+    if (modelKey) byArticle(modelKey);
+    for (quint64 c : codes) byArticle(c);
+
+    // Items sharing the line's rarest keys, by the weight they share, within a budget of
+    // postings: common words («кабель» in a cable list) only sort what rare ones found.
+    struct KeyUse {
+        quint32 key;
+        quint32 df;
+        float weight;
+    };
+    std::vector<KeyUse> uses;
+    auto addKeys = [&](const Text& t) {
+        for (const Tok& tok : t.toks) {
+            const auto key = keyOf(t, tok);
+            if (!key) continue;
+            const auto k = x.keys.find(*key);
+            if (!k) continue;
+            if (std::any_of(uses.begin(), uses.end(), [&](const KeyUse& u) { return u.key == *k; }))
+                continue;
+            uses.push_back({*k, x.keyStart[*k + 1] - x.keyStart[*k], float(x.weight(t, tok))});
+        }
+    };
+    addKeys(tModel);
+    addKeys(tName);
+    std::sort(uses.begin(), uses.end(),
+              [](const KeyUse& a, const KeyUse& b) { return a.df < b.df; });
+    if (tAcc.size() < size_t(x.items)) tAcc.assign(size_t(x.items), 0.f);
+    tTouched.clear();
+    constexpr quint32 kBudget = 20'000;
+    quint32 spent = 0;
+    for (const KeyUse& u : uses) {
+        if (spent > 0 && spent + u.df > kBudget) continue;
+        const quint32 end = x.keyStart[u.key] + std::min(u.df, kBudget);
+        for (quint32 p = x.keyStart[u.key]; p < end; ++p) {
+            const quint32 item = x.postings[p];
+            if (tAcc[item] == 0.f) tTouched.push_back(item);
+            tAcc[item] += u.weight;
+        }
+        spent += u.df;
+    }
+    constexpr size_t kShortList = 60;
+    if (tTouched.size() > kShortList) {
+        std::nth_element(
+            tTouched.begin(), tTouched.begin() + kShortList, tTouched.end(),
+            [](quint32 a, quint32 b) { return tAcc[a] != tAcc[b] ? tAcc[a] > tAcc[b] : a < b; });
+    }
+    for (quint32 item : tTouched) tAcc[item] = 0.f;
+    found.insert(found.end(), tTouched.begin(),
+                 tTouched.begin() + std::min(tTouched.size(), kShortList));
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+
+    // Every candidate scored on its whole texts.
+    std::vector<Candidate> out;
+    out.reserve(found.size());
+    std::vector<Weighted> item, itemName;
+    for (quint32 i : found) {
+        fold(slice(m_text, m_textEnd, size_t(i) * 2), tItem.chars);
+        analyse(tItem);
+        fold(slice(m_text, m_textEnd, size_t(i) * 2 + 1), tArticle.chars);
+        analyse(tArticle);
+        item.clear();
+        weighted(x, tItem, item);
+        const size_t nameCount = item.size();
+        const std::u16string& art = tArticle.compact;
+        const std::u16string& mod = tModel.compact;
+        const bool articleEqual = !mod.empty() && art == mod;
+        const bool codeIsArticle =
+            !art.empty() && std::find(codes.begin(), codes.end(), hashOf(u'a', art)) != codes.end();
+        // The article's parts count only when the line names the article: otherwise its
+        // digits would meet the line's numbers by chance (a 40 А line, an article MVA40-…).
+        if (articleEqual || codeIsArticle) weighted(x, tArticle, item);
+        const Pairing p = pair(line, item, nameCount);
+        itemName.assign(item.begin(), item.begin() + qsizetype(nameCount));
+        // A number of the line that the item lacks, while the item has one the line lacks,
+        // is another value of the same thing (16 А against 25 А): that weighs heavily. A
+        // number the item merely lacks weighs less; one it merely adds, only by its weight.
+        double penalty = 1;
+        const int numberClashes = std::min(p.lineNumbersLeft, p.itemNumbersLeft);
+        penalty *= std::pow(0.5, numberClashes);
+        penalty *= std::pow(0.85, p.lineNumbersLeft - numberClashes);
+        penalty *= std::pow(0.6, std::min(p.lineSizesLeft, p.itemSizesLeft));
+        // So are words, more mildly: «бел.» against «антрацит», curve C against B.
+        penalty *= std::pow(kWordClash, std::min(p.lineWordsLeft, p.itemWordsLeft));
+        const double coverLine = p.lineTotal > 0 ? p.lineMatched / p.lineTotal : 0;
+        const double coverItem = p.itemTotal > 0 ? p.itemMatched / p.itemTotal : 0;
+        const double sim = (0.7 * coverLine + 0.3 * coverItem) * penalty;
+
+        Candidate c{int(i), 0, Kind::Alike, coverLine};
+        if (articleEqual) {
+            c.kind = Kind::ArticleEqual;
+        } else {
+            bool inName = false;
+            if (!mod.empty()) {
+                const std::u16string_view hay(tItem.compact);
+                for (size_t at = hay.find(mod); at != std::u16string_view::npos && !inName;
+                     at = hay.find(mod, at + 1))
+                    inName = tItem.onBound(at) && tItem.onBound(at + mod.size());
+            }
+            if (inName) {
+                c.kind = Kind::ModelInName;
+            } else if (codeIsArticle) {
+                c.kind = Kind::CodeIsArticle;
+            } else if (!modelTokens.empty() &&
+                       (modelTokens.size() >= 2 || modelTokens[0].text.size() >= 3) &&
+                       std::all_of(
+                           modelTokens.begin(), modelTokens.end(),
+                           [&](const Weighted& w) { return bestCredit(w, itemName) >= 0.85; }) &&
+                       numbersInARow(tModel, tItem)) {
+                c.kind = Kind::ModelTokensInName;
+            }
+        }
+        switch (c.kind) {
+            case Kind::ArticleEqual:
+                c.score = 80 + 20 * sim;
+                break;
+            case Kind::ModelInName:
+            case Kind::CodeIsArticle:
+                c.score = 60 + 20 * sim;
+                break;
+            case Kind::ModelTokensInName:
+                c.score = 45 + 25 * sim;
+                break;
+            case Kind::Alike:
+                c.score = 60 * sim;
+                break;
+        }
+        out.push_back(c);
+    }
+    std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
+        return a.score != b.score ? a.score > b.score : a.item < b.item;
+    });
+    if (out.size() > size_t(limit)) out.resize(size_t(limit));
+    return out;
+}
+
+Verdict judge(std::vector<Candidate> ranked) {
+    Verdict v;
+    if (!ranked.empty() && ranked[0].score >= kStrong &&
+        (ranked[0].kind == Kind::ArticleEqual || ranked[0].cover >= kCovered) &&
+        (ranked.size() == 1 || ranked[0].score - ranked[1].score >= kAhead))
+        v.fill = ranked[0].item;
+    if (ranked.size() > size_t(kOffered)) ranked.resize(size_t(kOffered));
+    v.offered = std::move(ranked);
+    return v;
+}
+
+Verdict PriceIndex::match(QStringView lineName, QStringView model) const {
+    return judge(candidates(lineName, model, kOffered + 1));
+}
+
+QString normalized(QStringView text) {
+    Text t;
+    fold(text, t.chars);
+    analyse(t);
+    return joinTokens(t);
+}
+
+QString compact(QStringView text) {
+    Text t;
+    fold(text, t.chars);
+    analyse(t);
+    return QString::fromStdU16String(t.compact);
+}
+
+}  // namespace matching

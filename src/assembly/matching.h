@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Automatic matching of kit lines (a documentation line's name and model) with price-list
+// items (name and article). Plain code: it takes texts and returns item numbers; the
+// caller keeps what the numbers stand for (rows of its list, ids of a file).
+//
+// Comparing. Both sides are first brought to one form: letter case; ё as е; the Latin and
+// Cyrillic letters that look alike (А/A, В/B, С/C, Е/E, Н/H, К/K, М/M, О/O, Р/P, Т/T, Х/X,
+// У/Y) as one letter; «х», «x», «*» and «×» between two numbers as one sign; a decimal
+// comma as a point and a decimal's trailing zeros dropped; ², ³ as digits; every other
+// sign (blanks, dashes, brackets, slashes, quotes) as a mere break between words. A text
+// so read is a row of tokens: words, numbers (a word like «ВА47» is the word «ВА» and the
+// number 47) and sizes («3х2,5»). Its compact form is the same characters without breaks.
+//
+// Candidates, strongest first, each scored 0…100 within its own band:
+//   article   the line's model, in compact form, equals the item's article (80…100);
+//   in name   the model stands in the item's name, on token bounds (60…80), or failing
+//             that every token of the model is among the item's tokens (45…70), or a
+//             code of the line is the item's article (60…80);
+//   alike     the names are alike (0…60).
+// Within a band the score follows how alike the two texts are as wholes: the tokens of
+// each side found on the other, weighted by rarity in the price list (a supplier's name
+// that stands in every item weighs nearly nothing, a size or a code a lot), and a number
+// of the line missing from the item counts heavily against it (16 А is not 25 А).
+//
+// Speed. The index holds the items' texts in one buffer, an inverted index of token keys
+// (a word by its first four letters, so «выкл.» meets «выключатель», a number or a size
+// whole) and the items' compact articles sorted for look-up: about 60 bytes an item
+// beyond its text. Building it for a million items takes about two seconds of processor
+// time, read in parts side by side on up to four threads; each line then looks at a
+// bounded number of postings, so a thousand lines take well under a second.
+namespace matching {
+
+// The one form both sides are compared in, tokens separated by single blanks: for
+// «Кабель ВВГнг-LS 3х2,50» it is "kaбeль bbгhг ls 3x2.5" (size tokens kept whole).
+QString normalized(QStringView text);
+// The compact form: normalized without breaks ("kaбeльbbгhгls3x2.5").
+QString compact(QStringView text);
+
+enum class Kind : quint8 { Alike, ModelTokensInName, CodeIsArticle, ModelInName, ArticleEqual };
+
+struct Candidate {
+    int item = -1;
+    double score = 0;  // 0…100
+    Kind kind = Kind::Alike;
+    double cover = 0;  // the share of the line (by weight) found in the item, 0…1
+};
+
+// What to do with a line: fill it with an item when the best candidate is strong and
+// clearly ahead of the next, and in any case offer the best five.
+struct Verdict {
+    std::optional<int> fill;
+    std::vector<Candidate> offered;  // best first, at most kOffered
+};
+
+inline constexpr int kOffered = 5;
+// The best candidate fills the line from this score on…
+inline constexpr double kStrong = 52;
+// …when the next one stays at least this far behind…
+inline constexpr double kAhead = 6;
+// …and, unless the model is the item's article, most of what the line says is found in
+// the item (a line's «бел.» against an item's «антрацит» holds back a fill).
+inline constexpr double kCovered = 0.8;
+
+Verdict judge(std::vector<Candidate> ranked);
+
+class PriceIndex {
+  public:
+    PriceIndex();
+    ~PriceIndex();
+    PriceIndex(PriceIndex&&) noexcept;
+    PriceIndex& operator=(PriceIndex&&) noexcept;
+
+    // Items, numbered from 0 in the order added; the texts are UTF-8.
+    void reserve(int items, qsizetype textBytes);
+    void add(QByteArrayView name, QByteArrayView article);
+    int size() const { return int(m_textEnd.size() / 2); }
+    QString name(int item) const;
+    QString article(int item) const;
+
+    // Builds the search structures over the items added so far. progress (may be empty) is
+    // told how many items are done now and then; with cancel set it stops early and
+    // returns false, leaving the index unusable until built again.
+    bool build(const std::atomic<bool>* cancel = nullptr,
+               const std::function<void(int done)>& progress = {});
+    bool isBuilt() const;
+
+    // The best candidates for one line, best first, at most limit; an empty line has none.
+    std::vector<Candidate> candidates(QStringView lineName, QStringView model,
+                                      int limit = kOffered + 1) const;
+
+    // One line from start to end: candidates, then the verdict.
+    Verdict match(QStringView lineName, QStringView model) const;
+
+    struct Impl;
+
+  private:
+    QByteArray m_text;
+    std::vector<quint32> m_textEnd;  // item i: name ends at [2i], article at [2i+1]
+    Impl* d;
+};
+
+}  // namespace matching
