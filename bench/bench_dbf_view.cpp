@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "dbf/dbf_model.h"
+#include "sources/table_model.h"
 #include "dbf/dbf_table.h"
 #include "ui/bounded_text.h"
 #include "ui/column_fit.h"
@@ -29,8 +29,8 @@ int main(int argc, char* argv[]) {
     }
     QElapsedTimer t;
     t.start();
-    dbf::TableModel model;
-    model.setTable(dbf::Table::open(dir.filePath("shared_memo.dbf")));
+    sources::TableModel model;
+    model.setTable(sources::openTable(dir.filePath("shared_memo.dbf")));
     const double open = ms(t);
 
     // As the import windows show it.

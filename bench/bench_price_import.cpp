@@ -18,8 +18,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "dbf/dbf_table.h"
 #include "pricelists/price_list_import.h"
+#include "sources/table_source.h"
 #include "store/database.h"
 #include "store/sql_list.h"
 
@@ -166,8 +166,8 @@ double ours(const QString& dbfPath, const QString& dbPath) {
     db.exec("select 1");  // connected, as the window is when its lists are open
     QElapsedTimer t;
     t.start();
-    const dbf::Table table = dbf::Table::open(dbfPath);
-    pricelist::importPriceList(db, &table, {"1", "3", "2", "1", "1"}, 1, kRecords, "RUB");
+    const auto table = sources::openTable(dbfPath);
+    pricelist::importPriceList(db, table.get(), {"1", "3", "2", "1", "1"}, 1, kRecords, "RUB");
     return t.nsecsElapsed() / 1e9;
 }
 

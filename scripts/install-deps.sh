@@ -15,6 +15,8 @@ packages=(
   libreoffice-dev libreoffice-calc
   # tests: independent DBF writer and reader, PDF text, fonts, SQLite shell
   python3 python3-dbf python3-dbfread poppler-utils fonts-dejavu-core sqlite3
+  # workbooks (.xlsx, .ods, .xls) and the tests' independent workbook writers
+  libzip-dev libfreexl-dev python3-openpyxl python3-xlsxwriter
   # tests: an X server, a window manager and X tools for the Calc window the export opens
   xvfb openbox x11-utils xdotool
   # fuzzing and sanitizers

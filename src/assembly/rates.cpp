@@ -13,7 +13,7 @@
 #include <array>
 #include <memory>
 
-#include "dbf/code_pages.h"
+#include "codepages/code_pages.h"
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/ini_file.h"

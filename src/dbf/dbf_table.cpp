@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "dbf/code_pages.h"
+#include "codepages/code_pages.h"
 
 namespace dbf {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "dbf/dbf_table.h"
+#include "sources/table_source.h"
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/textnum.h"
@@ -59,18 +59,18 @@ qint64 rowId(const QString& row, const QString& cell, const QString& whatToClick
     return *id;
 }
 
-QByteArray recordText(const dbf::Table& table, int record, int field) {
+QByteArray recordText(const sources::TableSource& table, int record, int field) {
     try {
         return table.textUtf8(record, field);
-    } catch (const dbf::Error& e) {
+    } catch (const sources::Error& e) {
         throw AppError(QStringLiteral("Запись %1 не прочитана, ничего не загружено: %2")
                            .arg(record)
                            .arg(e.message()));
     }
 }
 
-int loadRecords(Database& db, const dbf::Table& table, const ImportPlan& plan, int first, int last,
-                const QString& currency, const Progress& progress) {
+int loadRecords(Database& db, const sources::TableSource& table, const ImportPlan& plan, int first,
+                int last, const QString& currency, const Progress& progress) {
     Statement insert = db.prepare(
         "insert into tcomponents (fdescr, fcena, fgroup, ffirm, farticul, fvaluta) "
         "values (?, ?, ?, ?, ?, ?)");
@@ -100,7 +100,7 @@ ImportPlan planImport(const MappingCells& cells, int columnCount) {
     return plan;
 }
 
-bool readRecords(const dbf::Table& table, const ImportPlan& plan, int first, int last,
+bool readRecords(const sources::TableSource& table, const ImportPlan& plan, int first, int last,
                  const Progress& progress, const std::function<void(const SourceRecord&)>& take) {
     const int from = std::max(first, 1);
     const int to = std::min(last, table.recordCount());
@@ -121,14 +121,14 @@ bool readRecords(const dbf::Table& table, const ImportPlan& plan, int first, int
     return true;
 }
 
-int importPriceList(Database& db, const dbf::Table* table, const MappingCells& cells, int first,
-                    int last, const QString& currency, const Progress& progress) {
+int importPriceList(Database& db, const sources::TableSource* table, const MappingCells& cells,
+                    int first, int last, const QString& currency, const Progress& progress) {
     if (last < first) {
         db.commit();
         return 0;
     }
-    if (!table) throw AppError(QStringLiteral("Не выбран файл источника (DBF)."));
-    const ImportPlan plan = planImport(cells, int(table->fields().size()));
+    if (!table) throw AppError(QStringLiteral("Не выбран файл источника."));
+    const ImportPlan plan = planImport(cells, table->columnCount());
     int added = 0;
     db.transact([&] { added = loadRecords(db, *table, plan, first, last, currency, progress); });
     return added;

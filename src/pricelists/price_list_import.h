@@ -7,12 +7,12 @@
 
 class Database;
 
-namespace dbf {
-class Table;
+namespace sources {
+class TableSource;
 }
 
-// Loading a supplier's DBF price list into tcomponents, and the supplier's column
-// profile (tfirms.fnumcols). Plain code: the window hands over the texts of its
+// Loading a supplier's price list (DBF, CSV or a workbook sheet) into tcomponents, and the
+// supplier's column profile (tfirms.fnumcols). Plain code: the window hands over the texts of its
 // mapping grid and the chosen range and currency.
 namespace pricelist {
 
@@ -55,7 +55,7 @@ struct SourceRecord {
 // the last record are passed over), names trimmed and blank ones skipped, each handed
 // to take in file order. progress is asked as the load describes; returns false when
 // it said stop. A record that cannot be read throws AppError naming it.
-bool readRecords(const dbf::Table& table, const ImportPlan& plan, int first, int last,
+bool readRecords(const sources::TableSource& table, const ImportPlan& plan, int first, int last,
                  const Progress& progress, const std::function<void(const SourceRecord&)>& take);
 
 // Loads records first..last (counted from 1, both included) of table into
@@ -65,8 +65,8 @@ bool readRecords(const dbf::Table& table, const ImportPlan& plan, int first, int
 // every "-" of a price becomes ",", articles stay as read. table may be null
 // (no file chosen): then only an empty range is accepted. A failure at any
 // record rolls the whole load back and throws AppError. Returns the rows added.
-int importPriceList(Database& db, const dbf::Table* table, const MappingCells& cells, int first,
-                    int last, const QString& currency, const Progress& progress = {});
+int importPriceList(Database& db, const sources::TableSource* table, const MappingCells& cells,
+                    int first, int last, const QString& currency, const Progress& progress = {});
 
 // The supplier's column profile: the three column cells joined by commas, as they
 // stand ("2,5," when the article cell is empty).

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "dbf/dbf_table.h"
+#include "sources/table_source.h"
 #include "pricelists/price_history.h"
 #include "store/app_error.h"
 #include "store/database.h"
@@ -193,7 +193,7 @@ class Records {
     std::vector<Row> m_rows;
 };
 
-Records readSource(const dbf::Table& table, const ImportPlan& plan, int first, int last,
+Records readSource(const sources::TableSource& table, const ImportPlan& plan, int first, int last,
                    const Progress& progress) {
     Records records;
     const bool finished = readRecords(table, plan, first, last, progress,
@@ -319,7 +319,7 @@ int RefreshPlan::ambiguousRecords() const {
     return count;
 }
 
-RefreshPlan planRefresh(Database& db, const dbf::Table* table, const MappingCells& cells, int first,
+RefreshPlan planRefresh(Database& db, const sources::TableSource* table, const MappingCells& cells, int first,
                         int last, const QString& currency, const Progress& progress) {
     if (last < first)
         throw AppError(QStringLiteral("Диапазон строк пуст: конечная строка (%1) меньше "

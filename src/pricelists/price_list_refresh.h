@@ -10,8 +10,8 @@
 
 class Database;
 
-namespace dbf {
-class Table;
+namespace sources {
+class TableSource;
 }
 
 // Refreshing a supplier's items from the supplier's new price list, instead of
@@ -103,7 +103,7 @@ QString articleKey(QStringView article);
 // the mapping exist, then reads and matches. Throws AppError for an empty range, no
 // file, a wrong cell, an unknown supplier or group, an unreadable record, and when
 // progress says stop.
-RefreshPlan planRefresh(Database& db, const dbf::Table* table, const MappingCells& cells, int first,
+RefreshPlan planRefresh(Database& db, const sources::TableSource* table, const MappingCells& cells, int first,
                         int last, const QString& currency, const Progress& progress = {});
 
 struct RefreshResult {

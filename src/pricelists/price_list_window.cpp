@@ -22,13 +22,14 @@
 #include <algorithm>
 #include <optional>
 
-#include "dbf/dbf_model.h"
-#include "dbf/dbf_table.h"
 #include "pricelists/price_history.h"
 #include "pricelists/price_history_dialog.h"
 #include "pricelists/price_list_import.h"
 #include "pricelists/price_list_refresh.h"
 #include "pricelists/price_refresh_dialog.h"
+#include "pricelists/source_settings.h"
+#include "sources/table_model.h"
+#include "sources/table_source.h"
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/filter_choice.h"
@@ -97,8 +98,19 @@ QGroupBox* nameBox(const QString& caption, const QString& label, QLineEdit* edit
     return box;
 }
 
-// Qt's file dialog filter for the DB-файл / Все choice.
-const QString kDbfFilter = QStringLiteral("DB-файл (*.dbf);;Все (*)");
+// Qt's file dialog filter: every format a price list comes in, each kind apart, and all.
+const QString kSourceFilter = QStringLiteral(
+    "Прайс-листы (*.dbf *.xlsx *.xlsm *.xls *.ods *.csv *.txt);;DB-файл (*.dbf);;"
+    "Книги Excel (*.xlsx *.xlsm *.xls);;Книги OpenDocument (*.ods);;Текст CSV (*.csv *.txt);;"
+    "Все (*)");
+
+QComboBox* makeCombo(const char* name, const QStringList& items, const QString& hint) {
+    auto* combo = new QComboBox;
+    combo->setObjectName(name);
+    combo->addItems(items);
+    combo->setToolTip(hint);
+    return combo;
+}
 
 }  // namespace
 
@@ -161,10 +173,14 @@ QWidget* Tf_myimport::buildGroups() {
 
 QWidget* Tf_myimport::buildSource() {
     e_dbf = makeEdit("e_dbf");
-    cb_encoding = new QComboBox;
-    cb_encoding->setObjectName("cb_encoding");
-    cb_encoding->addItems(dbf::encodingNames());
-    cb_encoding->setToolTip("Кодировка текста файла");
+    cb_encoding = makeCombo("cb_encoding", sources::encodingNames(), "Кодировка текста файла");
+    cb_sheet = makeCombo("cb_sheet", {}, "Лист книги");
+    cb_sheet->setEnabled(false);
+    cb_sheet->setMinimumWidth(110);
+    cb_sheet->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cb_sheet->setMinimumContentsLength(10);
+    cb_separator =
+        makeCombo("cb_separator", sources::separatorNames(), "Разделитель колонок файла CSV");
     BitBtn1 = namedButton("BitBtn1", "…", "Выбрать файл для загрузки");
     BitBtn1->setFixedWidth(30);
 
@@ -186,7 +202,7 @@ QWidget* Tf_myimport::buildSource() {
     StringGrid2->setRowHeight(0, fontMetrics().height() + 6);
     StringGrid2->setFixedHeight(StringGrid2->rowHeight(0) + 2 * StringGrid2->frameWidth());
 
-    Dbf1 = new dbf::TableModel(this);
+    Dbf1 = new sources::TableModel(this);
     DBGrid3 = new QTableView;
     DBGrid3->setObjectName("DBGrid3");
     auto* shown = new BoundedText(DBGrid3);
@@ -202,12 +218,20 @@ QWidget* Tf_myimport::buildSource() {
     box->setObjectName("GroupBox2");
     auto* layout = new QVBoxLayout(box);
     layout->setSpacing(2);
-    layout->addWidget(new QLabel("Источник данных (dbf - формат)"));
+    layout->addWidget(new QLabel("Источник данных (dbf, xlsx, xls, ods, csv)"));
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(e_dbf, 1);
-    fileRow->addWidget(cb_encoding);
+    fileRow->addWidget(cb_sheet);
     fileRow->addWidget(BitBtn1);
     layout->addLayout(fileRow);
+    auto* readRow = new QHBoxLayout;
+    readRow->addWidget(new QLabel("Кодировка"));
+    readRow->addWidget(cb_encoding);
+    readRow->addSpacing(8);
+    readRow->addWidget(new QLabel("Разделитель CSV"));
+    readRow->addWidget(cb_separator);
+    readRow->addStretch(1);
+    layout->addLayout(readRow);
     layout->addWidget(StringGrid2);
     layout->addWidget(DBGrid3, 1);
     return box;
@@ -350,6 +374,8 @@ void Tf_myimport::connectHandlers() {
     click(btn_refresh_compo, &Tf_myimport::btn_refresh_compoClick);
     click(btn_history, &Tf_myimport::btn_historyClick);
     connect(cb_encoding, &QComboBox::currentIndexChanged, this, &Tf_myimport::cb_encodingChange);
+    connect(cb_sheet, &QComboBox::currentIndexChanged, this, &Tf_myimport::cb_sheetChange);
+    connect(cb_separator, &QComboBox::currentIndexChanged, this, &Tf_myimport::cb_separatorChange);
 
     connect(DBGrid1, &DbGrid::utf8KeyPress, this, &Tf_myimport::DBGrid1UTF8KeyPress);
     connect(DBGrid2, &DbGrid::utf8KeyPress, this, &Tf_myimport::DBGrid2UTF8KeyPress);
@@ -415,7 +441,10 @@ void Tf_myimport::btn_del_firmClick() {
         if (SQL_firms.isEmpty()) return;
         const qint64 id = requireId(SQL_firms, kNoFirm);
         SQL_firms.close();
-        db.transact([&] { db.exec("delete from tfirms  where _id=" + QString::number(id)); });
+        db.transact([&] {
+            db.exec("delete from tfirms  where _id=" + QString::number(id));
+            pricelist::deleteSourceSettings(db, id);
+        });
         db.dataOpen1();
     });
 }
@@ -462,6 +491,7 @@ void Tf_myimport::DBGrid2CellClick() {
         setMappingCell(kNameRow, profile.name);
         setMappingCell(kPriceRow, profile.price);
         setMappingCell(kArticleRow, profile.article);
+        applySourceSettings(*id);
     });
 }
 
@@ -478,16 +508,58 @@ QString Tf_myimport::encodingChoice() const {
     return cb_encoding->currentIndex() <= 0 ? QString() : cb_encoding->currentText();
 }
 
-void Tf_myimport::openSource(const QString& path) {
-    Dbf1->setTable(dbf::Table::open(path, encodingChoice()));
-    const dbf::Table* table = Dbf1->table();
+void Tf_myimport::openSource(const QString& path, const sources::OpenOptions& options) {
+    Dbf1->setTable(sources::openTable(path, options));
+    const sources::TableSource* table = Dbf1->table();
+    const QString encoding = table->encoding();
     cb_encoding->setToolTip(
-        table->encodingDetected()
-            ? QStringLiteral("Кодировка текста файла: %1 (определена по тексту)")
-                  .arg(table->encoding())
-            : QStringLiteral("Кодировка текста файла: %1").arg(table->encoding()));
+        encoding.isEmpty() ? QStringLiteral("Кодировка текста файла: задана в самой книге")
+        : table->encodingDetected()
+            ? QStringLiteral("Кодировка текста файла: %1 (определена по тексту)").arg(encoding)
+            : QStringLiteral("Кодировка текста файла: %1").arg(encoding));
+    cb_separator->setToolTip(table->separator().isNull()
+                                 ? QStringLiteral("Разделитель колонок файла CSV")
+                                 : QStringLiteral("Разделитель колонок файла CSV: «%1»")
+                                       .arg(sources::nameOfSeparator(table->separator())));
+    {
+        const QSignalBlocker blocker(cb_sheet);
+        cb_sheet->clear();
+        cb_sheet->addItems(table->sheetNames());
+        cb_sheet->setCurrentIndex(table->sheetIndex());
+        cb_sheet->setEnabled(cb_sheet->count() > 0);
+    }
+    if (cb_sheet->isEnabled()) m_wantedSheet = cb_sheet->currentText();
     fitSourceColumns();
     showSourceRecord(1);
+}
+
+// The file shown, read again with the choices of the combos.
+void Tf_myimport::reopenSource() {
+    const sources::TableSource* table = Dbf1->table();
+    if (!table) return;
+    sources::OpenOptions options;
+    options.encoding = encodingChoice();
+    options.separator = sources::separatorOfName(cb_separator->currentText());
+    options.sheetName = m_wantedSheet;
+    options.sheetIndex = std::max(cb_sheet->currentIndex(), 0);
+    openSource(table->path(), options);
+}
+
+void Tf_myimport::applySourceSettings(qint64 firm) {
+    const pricelist::SourceSettings settings =
+        pricelist::readSourceSettings(db, firm).value_or(pricelist::SourceSettings{});
+    const auto choose = [](QComboBox* combo, const QString& text) {
+        const QSignalBlocker blocker(combo);
+        combo->setCurrentIndex(std::max(combo->findText(text), 0));
+    };
+    choose(cb_encoding, settings.encoding);
+    choose(cb_separator, settings.separator);
+    m_wantedSheet = settings.sheet;
+    if (Dbf1->table()) {
+        const QSignalBlocker blocker(cb_sheet);
+        cb_sheet->setCurrentIndex(std::max(cb_sheet->findText(m_wantedSheet), 0));
+        reopenSource();
+    }
 }
 
 void Tf_myimport::fitSourceColumns() {
@@ -511,26 +583,42 @@ void Tf_myimport::showSourceRecord(int record) {
 
 void Tf_myimport::BitBtn1Click() {
     runAction(this, [this] {
-        const QString path = prompts().openFile(this, "Выбрать файл для загрузки", kDbfFilter);
+        const QString path = prompts().openFile(this, "Выбрать файл для загрузки", kSourceFilter);
         if (path.isEmpty()) return;
         Dbf1->clear();
         cb_encoding->setToolTip("Кодировка текста файла");
+        {
+            const QSignalBlocker blocker(cb_sheet);
+            cb_sheet->clear();
+            cb_sheet->setEnabled(false);
+        }
         e_dbf->setText(QFileInfo(path).absoluteFilePath());
-        openSource(e_dbf->text());
+        sources::OpenOptions options;
+        options.encoding = encodingChoice();
+        options.separator = sources::separatorOfName(cb_separator->currentText());
+        options.sheetName = m_wantedSheet;
+        openSource(e_dbf->text(), options);
     });
 }
 
 void Tf_myimport::cb_encodingChange() {
+    runAction(this, [this] { reopenSource(); });
+}
+
+void Tf_myimport::cb_sheetChange() {
     runAction(this, [this] {
-        const dbf::Table* table = Dbf1->table();
-        if (!table) return;
-        openSource(table->path());
+        m_wantedSheet = cb_sheet->currentText();
+        reopenSource();
     });
+}
+
+void Tf_myimport::cb_separatorChange() {
+    runAction(this, [this] { reopenSource(); });
 }
 
 void Tf_myimport::btn_move_downClick() {
     runAction(this, [this] {
-        if (!Dbf1->table()) throw AppError("Файл источника не открыт: выберите DBF-файл.");
+        if (!Dbf1->table()) throw AppError("Файл источника не открыт: выберите файл.");
         showSourceRecord(SpinEdit1->value());
     });
 }
@@ -540,8 +628,13 @@ void Tf_myimport::btn_numcolsClick() {
         const QString profile = pricelist::profileText(
             mappingCell(kNameRow), mappingCell(kPriceRow), mappingCell(kArticleRow));
         const qint64 id = requireId(SQL_firms, kNoFirm);
+        const pricelist::SourceSettings settings{
+            cb_encoding->currentText(),
+            cb_sheet->isEnabled() ? cb_sheet->currentText() : m_wantedSheet,
+            cb_separator->currentText()};
         db.transact([&] {
             db.exec("update tfirms set fnumcols=? where _id=" + QString::number(id), {profile});
+            pricelist::writeSourceSettings(db, id, settings);
         });
         db.dataOpen1();
     });
@@ -552,7 +645,7 @@ void Tf_myimport::btn_add_compoClick() {
         const int first = SpinEdit1->value();
         const int last = SpinEdit2->value();
         const pricelist::MappingCells cells = mappingCells();
-        LoadProgress progress(this, db, "Загрузка записей из DBF…", "progress_load");
+        LoadProgress progress(this, db, "Загрузка записей из файла…", "progress_load");
         const BusyCursor busy;
         pricelist::importPriceList(
             db, Dbf1->table(), cells, first, last, currencyCode(),

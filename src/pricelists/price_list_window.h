@@ -19,12 +19,13 @@ class QTableView;
 class QTableWidget;
 class Tf_refresh_summary;
 
-namespace dbf {
+namespace sources {
 class TableModel;
-}
+struct OpenOptions;
+}  // namespace sources
 
 // "Работа с номенклатурой от поставщиков": suppliers, product groups and the
-// price-list items, and their import from DBF files.
+// price-list items, and their import from DBF, CSV and spreadsheet files.
 class Tf_myimport : public QWidget {
     Q_OBJECT
   public:
@@ -51,11 +52,13 @@ class Tf_myimport : public QWidget {
 
     // Source file
     QLineEdit* e_dbf;
-    QComboBox* cb_encoding;  // "авто" or a code page the file is read in
+    QComboBox* cb_encoding;   // "авто" or a code page the file is read in
+    QComboBox* cb_sheet;      // the sheet of a workbook shown
+    QComboBox* cb_separator;  // "авто" or the separator of a CSV file
     QPushButton* BitBtn1;
     QTableWidget* StringGrid2;  // numbers over the view's first six columns
     QTableView* DBGrid3;        // the records of the file
-    dbf::TableModel* Dbf1;      // the file open in the view, if any
+    sources::TableModel* Dbf1;  // the file open in the view, if any
 
     // Load settings
     QTableWidget* StringGrid1;  // mapping of source columns
@@ -97,6 +100,8 @@ class Tf_myimport : public QWidget {
 
     void BitBtn1Click();
     void cb_encodingChange();
+    void cb_sheetChange();
+    void cb_separatorChange();
     void btn_move_downClick();
     void btn_numcolsClick();
     void btn_add_compoClick();
@@ -126,8 +131,13 @@ class Tf_myimport : public QWidget {
     QString mappingCell(int row) const;
     pricelist::MappingCells mappingCells() const;
     void setMappingCell(int row, const QString& text);
-    void openSource(const QString& path);
+    void openSource(const QString& path, const sources::OpenOptions& options);
+    void reopenSource();
+    void applySourceSettings(qint64 firm);
     void showSourceRecord(int record);
     void fitSourceColumns();
     QString encodingChoice() const;
+
+    // The sheet the supplier's settings name, until a book is opened with it.
+    QString m_wantedSheet;
 };

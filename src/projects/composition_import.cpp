@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "dbf/dbf_table.h"
+#include "sources/table_source.h"
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/textnum.h"
@@ -50,16 +50,16 @@ QString insertStatement(qint64 project, qint64 object) {
 // cost nothing against the inserts.
 constexpr int kProgressStep = 500;
 
-QString cell(const dbf::Table& table, int record, int field) {
+QString cell(const sources::TableSource& table, int record, int field) {
     try {
         return table.text(record, field);
-    } catch (const dbf::Error& e) {
+    } catch (const sources::Error& e) {
         throw AppError(
             tr("Запись %1 не прочитана, ничего не изменено: %2").arg(record).arg(e.message()));
     }
 }
 
-Line recordLine(const dbf::Table& table, int record, const Mapping& m) {
+Line recordLine(const sources::TableSource& table, int record, const Mapping& m) {
     return trimmedLine(cell(table, record, m[0]), cell(table, record, m[1]),
                        cell(table, record, m[2]), cell(table, record, m[3]),
                        cell(table, record, m[4]));
@@ -80,14 +80,14 @@ Line trimmedLine(const QString& descr, const QString& model, const QString& quan
             textnum::trimmed(izm), textnum::trimmed(firm)};
 }
 
-int importRecords(Database& db, qint64 project, qint64 object, const dbf::Table* table,
+int importRecords(Database& db, qint64 project, qint64 object, const sources::TableSource* table,
                   const QStringList& mappingCells, const QStringList& labels, int start, int end,
                   const Progress& progress) {
     const bool anyRecord = end - 1 >= start;
     Mapping m{};
     if (anyRecord) {
-        if (!table) throw AppError(tr("Не открыт файл источника (dbf)"));
-        m = readMapping(mappingCells, labels, int(table->fields().size()));
+        if (!table) throw AppError(tr("Не открыт файл источника"));
+        m = readMapping(mappingCells, labels, table->columnCount());
         checkRange(start, end, table->recordCount());
     }
     const int total = anyRecord ? end - start : 0;

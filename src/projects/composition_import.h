@@ -8,8 +8,8 @@
 
 class Database;
 
-namespace dbf {
-class Table;
+namespace sources {
+class TableSource;
 }
 
 // The documentation lines of one object, as the DBF import and the write-back of the
@@ -56,7 +56,7 @@ using Progress = std::function<bool(int done, int total)>;
 // large the file or its memos; it is all one unit, and a record that cannot be read,
 // a stop or any other failure rolls it back and throws AppError. Returns the lines
 // written.
-int importRecords(Database& db, qint64 project, qint64 object, const dbf::Table* table,
+int importRecords(Database& db, qint64 project, qint64 object, const sources::TableSource* table,
                   const QStringList& mappingCells, const QStringList& labels, int start, int end,
                   const Progress& progress = {});
 

@@ -11,16 +11,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
 #include <algorithm>
 
-#include "dbf/dbf_model.h"
-#include "dbf/dbf_table.h"
 #include "projects/composition_import.h"
 #include "projects/composition_model.h"
+#include "sources/table_model.h"
+#include "sources/table_source.h"
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/filter_choice.h"
@@ -132,14 +133,28 @@ QWidget* Tf_project::buildSource() {
     connect(BitBtn1, &QPushButton::clicked, this, &Tf_project::BitBtn1Click);
     cb_encoding = new QComboBox;
     cb_encoding->setObjectName("cb_encoding");
-    cb_encoding->addItems(dbf::encodingNames());
+    cb_encoding->addItems(sources::encodingNames());
     cb_encoding->setToolTip("Кодировка текста файла; «авто» — как указано в файле");
-    connect(cb_encoding, &QComboBox::currentTextChanged, this, [this] {
-        if (const dbf::Table* open = Dbf1->table()) {
+    cb_sheet = new QComboBox;
+    cb_sheet->setObjectName("cb_sheet");
+    cb_sheet->setToolTip("Лист книги");
+    cb_sheet->setEnabled(false);
+    cb_sheet->setMinimumWidth(140);
+    cb_separator = new QComboBox;
+    cb_separator->setObjectName("cb_separator");
+    cb_separator->addItems(sources::separatorNames());
+    cb_separator->setToolTip("Разделитель колонок файла CSV; «авто» — определить по тексту");
+    // Another choice reads the file shown again; the sheet stays unless it is the choice.
+    const auto reopen = [this](bool keepSheet) {
+        if (const sources::TableSource* open = Dbf1->table()) {
             const QString path = open->path();
-            runAction(this, [&] { openSource(path); });
+            const int sheet = keepSheet ? open->sheetIndex() : cb_sheet->currentIndex();
+            runAction(this, [&] { openSource(path, sheet); });
         }
-    });
+    };
+    connect(cb_encoding, &QComboBox::currentTextChanged, this, [reopen] { reopen(true); });
+    connect(cb_separator, &QComboBox::currentTextChanged, this, [reopen] { reopen(true); });
+    connect(cb_sheet, &QComboBox::currentIndexChanged, this, [reopen] { reopen(false); });
 
     StringGrid3 = new QTableWidget(1, int(std::size(kStripWidths)));
     StringGrid3->setObjectName("StringGrid3");
@@ -159,7 +174,7 @@ QWidget* Tf_project::buildSource() {
     }
     StringGrid3->setFixedHeight(StringGrid3->rowHeight(0) + 2 * StringGrid3->frameWidth());
 
-    Dbf1 = new dbf::TableModel(this);
+    Dbf1 = new sources::TableModel(this);
     DBGrid3 = new QTableView;
     DBGrid3->setObjectName("DBGrid3");
     DBGrid3->setModel(new NumberedColumns(DBGrid3));
@@ -196,14 +211,22 @@ QWidget* Tf_project::buildSource() {
 
     auto* file = new QHBoxLayout;
     file->addWidget(e_dbf, 1);
+    file->addWidget(new QLabel("Лист"));
+    file->addWidget(cb_sheet);
     file->addWidget(BitBtn1);
-    file->addWidget(new QLabel("Кодировка"));
-    file->addWidget(cb_encoding);
+    auto* reading = new QHBoxLayout;
+    reading->addWidget(new QLabel("Кодировка"));
+    reading->addWidget(cb_encoding);
+    reading->addSpacing(8);
+    reading->addWidget(new QLabel("Разделитель CSV"));
+    reading->addWidget(cb_separator);
+    reading->addStretch(1);
 
     auto* view = new QVBoxLayout;
     view->setSpacing(2);
-    view->addWidget(new QLabel("Источник данных проекта (dbf - формат)"));
+    view->addWidget(new QLabel("Источник данных проекта (dbf, xlsx, xls, ods, csv)"));
     view->addLayout(file);
+    view->addLayout(reading);
     view->addSpacing(4);
     view->addLayout(strip);
     view->addWidget(DBGrid3, 1);
@@ -550,7 +573,10 @@ void Tf_project::DBGrid4CellClick() {
 void Tf_project::BitBtn1Click() {
     runAction(this, [this] {
         const QString path =
-            prompts().openFile(this, "Выбрать файл для загрузки", "db(dbf) (*.dbf);;Все (*)");
+            prompts().openFile(this, "Выбрать файл для загрузки",
+                               "Документация (*.dbf *.xlsx *.xlsm *.xls *.ods *.csv *.txt);;"
+                               "db(dbf) (*.dbf);;Книги Excel (*.xlsx *.xlsm *.xls);;"
+                               "Книги OpenDocument (*.ods);;Текст CSV (*.csv *.txt);;Все (*)");
         if (path.isEmpty()) return;
         openSource(path);
     });
@@ -558,11 +584,21 @@ void Tf_project::BitBtn1Click() {
 
 // The chosen file replaces the one shown only once it has opened: a file that cannot
 // be read leaves the previous one in place.
-void Tf_project::openSource(const QString& path) {
+void Tf_project::openSource(const QString& path, int sheet) {
     const QString full = QFileInfo(path).absoluteFilePath();
-    dbf::Table table = dbf::Table::open(full, cb_encoding->currentText());
-    Dbf1->setTable(std::move(table));
+    sources::OpenOptions options;
+    options.encoding = cb_encoding->currentText();
+    options.separator = sources::separatorOfName(cb_separator->currentText());
+    options.sheetIndex = std::max(sheet, 0);
+    Dbf1->setTable(sources::openTable(full, options));
     e_dbf->setText(QDir::toNativeSeparators(full));
+    {
+        const QSignalBlocker blocker(cb_sheet);
+        cb_sheet->clear();
+        cb_sheet->addItems(Dbf1->table()->sheetNames());
+        cb_sheet->setCurrentIndex(Dbf1->table()->sheetIndex());
+        cb_sheet->setEnabled(cb_sheet->count() > 0);
+    }
     column_fit::fitToContents(DBGrid3, kMaxSourceColumnWidth);
     syncStrip();
 }

@@ -20,7 +20,7 @@ class QSpinBox;
 class QTableView;
 class QTableWidget;
 
-namespace dbf {
+namespace sources {
 class TableModel;
 }
 namespace composition {
@@ -28,7 +28,8 @@ struct Line;
 }
 
 // "Комплектация из проектной документации": projects, their objects and the
-// lines each object's design calls for, with their import from DBF files.
+// lines each object's design calls for, with their import from DBF, CSV and
+// spreadsheet files.
 class Tf_project : public QWidget {
     Q_OBJECT
   public:
@@ -39,14 +40,16 @@ class Tf_project : public QWidget {
     SqlList SQL_objects;
     SqlList SQL_pro_complects;
 
-    // Source: the DBF file, its view and the mapping of its columns.
+    // Source: the file, its view and the mapping of its columns.
     QGroupBox* GroupBox2;
     QLineEdit* e_dbf;
     QPushButton* BitBtn1;
     QComboBox* cb_encoding;     // code page of the file; "авто" reads what the file declares
+    QComboBox* cb_sheet;        // the sheet of a workbook shown
+    QComboBox* cb_separator;    // "авто" or the separator of a CSV file
     QTableWidget* StringGrid3;  // numbers of the view's first six columns
     QTableView* DBGrid3;        // the file's records
-    dbf::TableModel* Dbf1;
+    sources::TableModel* Dbf1;
     QTableWidget* StringGrid2;  // mapping of source columns
     QSpinBox* SpinEdit3;        // first record taken
     QSpinBox* SpinEdit4;        // record after the last one taken
@@ -117,7 +120,7 @@ class Tf_project : public QWidget {
     QWidget* buildComposition();
     void bindCompositionGrid();
     void showCompositionRow(int listRow);
-    void openSource(const QString& path);
+    void openSource(const QString& path, int sheet = 0);
     void syncStrip();
     QStringList mappingCells() const;
     QStringList mappingLabels() const;

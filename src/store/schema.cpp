@@ -25,6 +25,9 @@ QStringList schemaStatements() {
         "fskidka varchar(50), fsumm varchar(50), ffirm varchar(120), fgroup varchar(120), "
         "fdescr_f varchar(180), fproject varchar(120), fobject varchar(120), "
         "farticul varchar(17), fmodel varchar(120), fvaluta varchar(3))",
+        // How a supplier's files are read, beside its column profile in tfirms.fnumcols.
+        "create table if not exists tfirm_sources (ffirm integer primary key, "
+        "fencoding varchar(20), fsheet varchar(180), fseparator varchar(10))",
         // The price history (see pricelists/price_history.h); added to files made before it.
         "create table if not exists tprice_history (_id integer primary key autoincrement, "
         "fcomponent integer, fdate varchar(19), fcena_old varchar(50), fvaluta_old varchar(3), "

@@ -20,7 +20,7 @@ flags=(-std=c++20 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined -fno-omit-fra
        -fno-sanitize-recover=all -DQT_NO_KEYWORDS)
 launcher=$(command -v ccache || true)
 if ! $launcher "$clangxx" "${flags[@]}" "${includes[@]}" \
-        "$src/tests/dbf/fuzz_dbf.cpp" "$src/src/dbf/dbf_table.cpp" "$src/src/dbf/code_pages.cpp" \
+        "$src/tests/dbf/fuzz_dbf.cpp" "$src/src/dbf/dbf_table.cpp" "$src/src/codepages/code_pages.cpp" \
         "$qt_core" -Wl,-rpath,"$(dirname "$qt_core")" -o "$work/fuzz_dbf" 2>"$work/build.log"; then
     if grep -q "libclang_rt.fuzzer\|fsanitize=fuzzer" "$work/build.log"; then
         echo "нет среды libFuzzer у clang++: проверка фаззером пропущена"

@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "dbf/dbf_table.h"
 #include "pricelists/price_list_import.h"
+#include "sources/table_source.h"
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/sql_list.h"
@@ -47,7 +47,9 @@ class PriceListImportTest : public QObject {
     QTemporaryDir dir;
     std::unique_ptr<Database> db;
 
-    dbf::Table supplier() { return dbf::Table::open(fixture("supplier_cp1251.dbf")); }
+    std::unique_ptr<sources::TableSource> supplier() {
+        return sources::openTable(fixture("supplier_cp1251.dbf"));
+    }
 
   private Q_SLOTS:
     void init() {
@@ -58,9 +60,10 @@ class PriceListImportTest : public QObject {
     void cleanup() { db.reset(); }
 
     void wholeFileAsTheRulesSay() {
-        const dbf::Table table = supplier();
-        QCOMPARE(table.recordCount(), 6);  // the deleted record is not counted
-        const int added = pricelist::importPriceList(*db, &table, kSupplierMapping, 1, 6, "USD");
+        const auto table = supplier();
+        QCOMPARE(table->recordCount(), 6);  // the deleted record is not counted
+        const int added =
+            pricelist::importPriceList(*db, table.get(), kSupplierMapping, 1, 6, "USD");
         QCOMPARE(added, 5);
         // Names trimmed, the blank one skipped; every dash of a price a comma, other
         // prices as read with their blanks; articles as read, the field's padding too.
@@ -94,15 +97,15 @@ class PriceListImportTest : public QObject {
         QFETCH(int, first);
         QFETCH(int, last);
         QFETCH(QStringList, names);
-        const dbf::Table table = supplier();
-        pricelist::importPriceList(*db, &table, kSupplierMapping, first, last, "RUB");
+        const auto table = supplier();
+        pricelist::importPriceList(*db, table.get(), kSupplierMapping, first, last, "RUB");
         QCOMPARE(rows(*db, "select fdescr from tcomponents order by _id"), names);
     }
 
     void loadingTwiceStoresTwice() {
-        const dbf::Table table = supplier();
-        pricelist::importPriceList(*db, &table, kSupplierMapping, 3, 3, "EUR");
-        pricelist::importPriceList(*db, &table, kSupplierMapping, 3, 3, "EUR");
+        const auto table = supplier();
+        pricelist::importPriceList(*db, table.get(), kSupplierMapping, 3, 3, "EUR");
+        pricelist::importPriceList(*db, table.get(), kSupplierMapping, 3, 3, "EUR");
         QCOMPARE(rows(*db, "select fdescr, fvaluta from tcomponents"),
                  QStringList({"Щит ЩРн-12|EUR", "Щит ЩРн-12|EUR"}));
     }
@@ -144,11 +147,11 @@ class PriceListImportTest : public QObject {
     void wrongCellsStopBeforeTheFirstInsert() {
         QFETCH(MappingCells, cells);
         QFETCH(QString, message);
-        const dbf::Table table = supplier();
+        const auto table = supplier();
         db->exec("insert into tcomponents (fdescr) values ('было')");
         db->commit();
         try {
-            pricelist::importPriceList(*db, &table, cells, 1, 6, "RUB");
+            pricelist::importPriceList(*db, table.get(), cells, 1, 6, "RUB");
             QFAIL("no error");
         } catch (const AppError& e) {
             QCOMPARE(e.message(), message);
@@ -167,25 +170,25 @@ class PriceListImportTest : public QObject {
     }
 
     void failureAtALaterRecordLeavesNothing() {
-        const dbf::Table table = supplier();
+        const auto table = supplier();
         db->exec("insert into tcomponents (fdescr) values ('было')");
         db->exec(
             "create trigger refuse before insert on tcomponents when new.fdescr like 'Автомат%' "
             "begin select raise(abort, 'отказ'); end");
         db->commit();
         QVERIFY_THROWS_EXCEPTION(
-            AppError, pricelist::importPriceList(*db, &table, kSupplierMapping, 1, 6, "RUB"));
+            AppError, pricelist::importPriceList(*db, table.get(), kSupplierMapping, 1, 6, "RUB"));
         QCOMPARE(rows(*db, "select fdescr from tcomponents"), QStringList{"было"});
         // The connection goes on working after the rollback.
-        pricelist::importPriceList(*db, &table, kSupplierMapping, 1, 1, "RUB");
+        pricelist::importPriceList(*db, table.get(), kSupplierMapping, 1, 1, "RUB");
         QCOMPARE(rows(*db, "select count(*) from tcomponents"), QStringList{"2"});
     }
 
     void cancelledLoadLeavesNothing() {
-        const dbf::Table table = supplier();
+        const auto table = supplier();
         QList<int> seen;
         try {
-            pricelist::importPriceList(*db, &table, kSupplierMapping, 1, 6, "RUB",
+            pricelist::importPriceList(*db, table.get(), kSupplierMapping, 1, 6, "RUB",
                                        [&](int done, int total) {
                                            seen << done << total;
                                            return false;
@@ -199,9 +202,9 @@ class PriceListImportTest : public QObject {
     }
 
     void progressReachesTheEnd() {
-        const dbf::Table table = supplier();
+        const auto table = supplier();
         QList<int> seen;
-        pricelist::importPriceList(*db, &table, kSupplierMapping, 2, 4, "RUB",
+        pricelist::importPriceList(*db, table.get(), kSupplierMapping, 2, 4, "RUB",
                                    [&](int done, int total) {
                                        seen << done << total;
                                        return true;

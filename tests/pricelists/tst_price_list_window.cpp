@@ -11,8 +11,8 @@
 #include <QtTest>
 
 #include "app/main_window.h"
-#include "dbf/dbf_model.h"
 #include "pricelists/price_list_window.h"
+#include "sources/table_model.h"
 #include "support/test_program.h"
 #include "ui/check_group.h"
 #include "ui/db_grid.h"
@@ -169,10 +169,10 @@ class PriceListWindowTest : public QObject {
                                       "Настройка загрузки в БД"}));
         QStringList labels;
         for (QLabel* l : w->findChildren<QLabel*>()) labels << l->text();
-        for (const char* text :
-             {"Наименование фирмы-поставщика", "Наименование группы",
-              "Источник данных (dbf - формат)", "Колонка приемника", "Колонка источника",
-              "Выбор диапазона строк в  DBF", "Наименование", "Цена", "Артикул"})
+        for (const char* text : {"Наименование фирмы-поставщика", "Наименование группы",
+                                 "Источник данных (dbf, xlsx, xls, ods, csv)", "Колонка приемника",
+                                 "Колонка источника", "Выбор диапазона строк в  DBF",
+                                 "Наименование", "Цена", "Артикул"})
             QVERIFY2(labels.contains(QString(text)), text);
 
         QCOMPARE(w->RadioGroup1->title(), QString("Валюта"));
@@ -293,7 +293,10 @@ class PriceListWindowTest : public QObject {
         Fixture f;
         Tf_myimport* w = f.w;
         openFile(f, kSupplierFile);
-        QCOMPARE(f.t.prompts.shown.first().text, QString("DB-файл (*.dbf);;Все (*)"));
+        QCOMPARE(f.t.prompts.shown.first().text,
+                 QString("Прайс-листы (*.dbf *.xlsx *.xlsm *.xls *.ods *.csv *.txt);;"
+                         "DB-файл (*.dbf);;Книги Excel (*.xlsx *.xlsm *.xls);;"
+                         "Книги OpenDocument (*.ods);;Текст CSV (*.csv *.txt);;Все (*)"));
         QCOMPARE(w->e_dbf->text(), kSupplierFile);
         QCOMPARE(w->DBGrid3->model()->rowCount(), 6);
         QCOMPARE(w->DBGrid3->model()->columnCount(), 6);
@@ -332,8 +335,7 @@ class PriceListWindowTest : public QObject {
                  qPrintable(f.t.prompts.errors().first()));
         QCOMPARE(f.w->DBGrid3->model()->rowCount(), 0);
         click(f.w->btn_move_down);
-        QCOMPARE(f.t.prompts.errors().last(),
-                 QString("Файл источника не открыт: выберите DBF-файл."));
+        QCOMPARE(f.t.prompts.errors().last(), QString("Файл источника не открыт: выберите файл."));
     }
 
     void encodingChoiceReopensTheFile() {
@@ -422,7 +424,7 @@ class PriceListWindowTest : public QObject {
         f.w->SpinEdit1->setValue(1);
         f.w->SpinEdit2->setValue(1);
         click(f.w->btn_add_compo);
-        QCOMPARE(f.t.prompts.errors(), QStringList{"Не выбран файл источника (DBF)."});
+        QCOMPARE(f.t.prompts.errors(), QStringList{"Не выбран файл источника."});
     }
 
     void failureAtALaterRecordLeavesNothing() {

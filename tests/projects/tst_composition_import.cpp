@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "dbf/dbf_table.h"
+#include "sources/table_source.h"
 #include "projects/composition_import.h"
 #include "store/app_error.h"
 #include "store/database.h"
@@ -47,7 +47,8 @@ class TstCompositionImport : public QObject {
     void writesEveryNamedRecordAndReportsProgress() {
         Database db;
         setUp(db);
-        const dbf::Table table = dbf::Table::open(fixture("projects/composition_cp866.dbf"));
+        const auto source = sources::openTable(fixture("projects/composition_cp866.dbf"));
+        const sources::TableSource& table = *source;
         QList<QPair<int, int>> progress;
         const int written = composition::importRecords(db, 1, 1, &table, {"1", "2", "5", "3", "4"},
                                                        kLabels, 1, 6, [&](int done, int total) {
@@ -65,7 +66,8 @@ class TstCompositionImport : public QObject {
     void stopLeavesTheOldLines() {
         Database db;
         setUp(db);
-        const dbf::Table table = dbf::Table::open(fixture("projects/composition_cp866.dbf"));
+        const auto source = sources::openTable(fixture("projects/composition_cp866.dbf"));
+        const sources::TableSource& table = *source;
         const QStringList before = lines(db);
         try {
             composition::importRecords(db, 1, 1, &table, {"1", "2", "5", "3", "4"}, kLabels, 1, 6,
@@ -81,7 +83,8 @@ class TstCompositionImport : public QObject {
         Database db;
         setUp(db);
         // Record 2's memo points past the end of its memo file.
-        const dbf::Table table = dbf::Table::open(fixture("dbf/bad_memo_pointer.dbf"));
+        const auto source = sources::openTable(fixture("dbf/bad_memo_pointer.dbf"));
+        const sources::TableSource& table = *source;
         const QStringList before = lines(db);
         try {
             composition::importRecords(db, 1, 1, &table, {"1", "2", "1", "1", "1"}, kLabels, 1, 3);

@@ -234,7 +234,10 @@ class ProjectWindowTest : public QObject {
         Window f;
         Tf_project* w = f.w;
         f.openFixture();
-        QCOMPARE(f.t.prompts.shown.last().text, QString("db(dbf) (*.dbf);;Все (*)"));
+        QCOMPARE(f.t.prompts.shown.last().text,
+                 QString("Документация (*.dbf *.xlsx *.xlsm *.xls *.ods *.csv *.txt);;"
+                         "db(dbf) (*.dbf);;Книги Excel (*.xlsx *.xlsm *.xls);;"
+                         "Книги OpenDocument (*.ods);;Текст CSV (*.csv *.txt);;Все (*)"));
         QCOMPARE(w->e_dbf->text(), QDir::toNativeSeparators(kFixture));
         QCOMPARE(w->DBGrid3->model()->rowCount(), 5);  // the deleted record is not shown
         QCOMPARE(w->DBGrid3->model()->columnCount(), 5);
@@ -344,7 +347,7 @@ class ProjectWindowTest : public QObject {
         QTest::newRow("column 0") << true << QStringList{"0", "2", "5", "3", "4"} << 1 << 6
                                   << "Колонка источника 0 для «Наименование» вне файла: в нём "
                                      "колонок 5";
-        QTest::newRow("no file") << false << kMapping << 1 << 6 << "Не открыт файл источника (dbf)";
+        QTest::newRow("no file") << false << kMapping << 1 << 6 << "Не открыт файл источника";
         QTest::newRow("start 0") << true << kMapping << 0 << 3
                                  << "Стартовая строка 0 вне файла: записи нумеруются с 1";
         QTest::newRow("end beyond the file")

@@ -16,7 +16,7 @@
 
 #include "app/main_window.h"
 #include "assembly/work_window.h"
-#include "dbf/dbf_model.h"
+#include "sources/table_model.h"
 #include "dbf/dbf_table.h"
 #include "pricelists/price_list_window.h"
 #include "projects/project_window.h"

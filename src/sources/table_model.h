@@ -1,14 +1,14 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <optional>
+#include <memory>
 
-#include "dbf/dbf_table.h"
+#include "sources/table_source.h"
 
-namespace dbf {
+namespace sources {
 
-// The records of one DBF table for the view of an import window. Values are read from
-// the table only when the view asks for them, so a large file shows at once.
+// The records of one source file for the view of an import window. Values are read from
+// the source only when the view asks for them, so a large file shows at once.
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -16,9 +16,9 @@ class TableModel : public QAbstractTableModel {
     explicit TableModel(QObject* parent = nullptr);
 
     // Replaces the table shown (the view is reset); clear() shows none.
-    void setTable(Table table);
+    void setTable(std::unique_ptr<TableSource> table);
     void clear();
-    const Table* table() const;
+    const TableSource* table() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -27,7 +27,7 @@ class TableModel : public QAbstractTableModel {
                         int role = Qt::DisplayRole) const override;
 
   private:
-    std::optional<Table> table_;
+    std::unique_ptr<TableSource> table_;
 };
 
-}  // namespace dbf
+}  // namespace sources

@@ -1,8 +1,8 @@
-#include "dbf/code_pages.h"
+#include "codepages/code_pages.h"
 
 #include <array>
 
-namespace dbf {
+namespace codepages {
 namespace {
 
 // Tables for the bytes 0x80 to 0xFF, generated from Python's codecs; bytes below 0x80
@@ -441,4 +441,4 @@ CodePage RussianGuess::result() const {
     return cp1251Letters_ > cp866Letters_ ? CodePage::Cp1251 : CodePage::Cp866;
 }
 
-}  // namespace dbf
+}  // namespace codepages

@@ -1,13 +1,13 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "dbf/dbf_model.h"
+#include "sources/table_model.h"
 
 namespace {
 QString fixture(const QString& name) { return QStringLiteral(ZELMO_TEST_DATA "/dbf/") + name; }
 }  // namespace
 
-class TstDbfModel : public QObject {
+class TstTableModel : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
@@ -16,11 +16,11 @@ class TstDbfModel : public QObject {
     void damagedMemoIsMarkedWithTheReason();
 };
 
-void TstDbfModel::showsTheTable() {
-    dbf::TableModel model;
+void TstTableModel::showsTheTable() {
+    sources::TableModel model;
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(model.columnCount(), 0);
-    model.setTable(dbf::Table::open(fixture("db3_memo_cp866.dbf")));
+    model.setTable(sources::openTable(fixture("db3_memo_cp866.dbf")));
     QCOMPARE(model.rowCount(), 5);
     QCOMPARE(model.columnCount(), 6);
     QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("NAME"));
@@ -33,11 +33,11 @@ void TstDbfModel::showsTheTable() {
     QCOMPARE(model.rowCount(model.index(0, 0)), 0);
 }
 
-void TstDbfModel::replacingTheTableResetsTheView() {
-    dbf::TableModel model;
+void TstTableModel::replacingTheTableResetsTheView() {
+    sources::TableModel model;
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
-    model.setTable(dbf::Table::open(fixture("db3_memo_cp866.dbf")));
-    model.setTable(dbf::Table::open(fixture("db3_cp1251.dbf")));
+    model.setTable(sources::openTable(fixture("db3_memo_cp866.dbf")));
+    model.setTable(sources::openTable(fixture("db3_cp1251.dbf")));
     QCOMPARE(resets.size(), 2);
     QCOMPARE(model.rowCount(), 4);
     QCOMPARE(model.columnCount(), 3);
@@ -50,9 +50,9 @@ void TstDbfModel::replacingTheTableResetsTheView() {
     QVERIFY(!model.headerData(0, Qt::Horizontal).isValid());
 }
 
-void TstDbfModel::damagedMemoIsMarkedWithTheReason() {
-    dbf::TableModel model;
-    model.setTable(dbf::Table::open(fixture("bad_memo_pointer.dbf")));
+void TstTableModel::damagedMemoIsMarkedWithTheReason() {
+    sources::TableModel model;
+    model.setTable(sources::openTable(fixture("bad_memo_pointer.dbf")));
     const QModelIndex cell = model.index(1, 1);
     QCOMPARE(model.data(cell).toString(), QStringLiteral("⚠ не читается"));
     QCOMPARE(model.data(model.index(1, 0)).toString(), QStringLiteral("far     "));
@@ -60,5 +60,5 @@ void TstDbfModel::damagedMemoIsMarkedWithTheReason() {
     QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("ok"));
 }
 
-QTEST_GUILESS_MAIN(TstDbfModel)
-#include "tst_dbf_model.moc"
+QTEST_GUILESS_MAIN(TstTableModel)
+#include "tst_table_model.moc"

@@ -1,10 +1,12 @@
-#include "dbf/dbf_model.h"
+#include "sources/table_model.h"
 
-namespace dbf {
+#include "dbf/dbf_table.h"
+
+namespace sources {
 
 TableModel::TableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void TableModel::setTable(Table table) {
+void TableModel::setTable(std::unique_ptr<TableSource> table) {
     beginResetModel();
     table_ = std::move(table);
     endResetModel();
@@ -16,14 +18,14 @@ void TableModel::clear() {
     endResetModel();
 }
 
-const Table* TableModel::table() const { return table_ ? &*table_ : nullptr; }
+const TableSource* TableModel::table() const { return table_.get(); }
 
 int TableModel::rowCount(const QModelIndex& parent) const {
     return table_ && !parent.isValid() ? table_->recordCount() : 0;
 }
 
 int TableModel::columnCount(const QModelIndex& parent) const {
-    return table_ && !parent.isValid() ? int(table_->fields().size()) : 0;
+    return table_ && !parent.isValid() ? table_->columnCount() : 0;
 }
 
 QVariant TableModel::data(const QModelIndex& index, int role) const {
@@ -34,15 +36,15 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
         return table_->text(index.row() + 1, index.column());
     } catch (const Error& e) {
         // A damaged memo must not break painting: the cell is marked, its tooltip says why.
-        return role == Qt::ToolTipRole ? e.message() : unreadableMark();
+        return role == Qt::ToolTipRole ? e.message() : dbf::unreadableMark();
     }
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (!table_ || role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return section + 1;
-    const auto& fields = table_->fields();
-    return section >= 0 && section < fields.size() ? QVariant(fields[section].name) : QVariant();
+    return section >= 0 && section < table_->columnCount() ? QVariant(table_->columnName(section))
+                                                           : QVariant();
 }
 
-}  // namespace dbf
+}  // namespace sources

@@ -5,9 +5,10 @@
 #include <QString>
 #include <optional>
 
-// Single-byte code pages that DBF files from Russian and West-European suppliers are
-// written in, decoded with our own tables so that nothing depends on ICU.
-namespace dbf {
+// Single-byte code pages that DBF and CSV files from Russian and West-European suppliers
+// are written in (and the rates service answers in), decoded with our own tables so that
+// nothing depends on ICU.
+namespace codepages {
 
 enum class CodePage { Cp866, Cp1251, Koi8r, Cp1252, Cp437, Cp850, Cp852, Cp1250, Utf8 };
 
@@ -64,4 +65,9 @@ class RussianGuess {
     long long cp1251Letters_ = 0;
 };
 
+}  // namespace codepages
+
+// The DBF reader and the rates answer came first and name these dbf::...
+namespace dbf {
+using namespace codepages;
 }  // namespace dbf

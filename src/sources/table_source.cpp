@@ -1,0 +1,81 @@
+#include "sources/table_source.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "dbf/dbf_table.h"
+#include "sources/csv_table.h"
+#include "sources/dbf_source.h"
+#include "sources/ods_table.h"
+#include "sources/xls_table.h"
+#include "sources/xlsx_table.h"
+#include "sources/zip_archive.h"
+
+namespace sources {
+namespace {
+
+const QString kTab = QStringLiteral("табуляция");
+
+}  // namespace
+
+Format formatOf(const QString& path) {
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(8) : QByteArray();
+    if (head.startsWith("PK\x03\x04")) return isOpenDocument(path) ? Format::Ods : Format::Xlsx;
+    if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return Format::Xls;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"csv" || suffix == u"txt" || suffix == u"tsv") return Format::Csv;
+    if (suffix == u"xlsx" || suffix == u"xlsm") return Format::Xlsx;
+    if (suffix == u"ods") return Format::Ods;
+    if (suffix == u"xls") return Format::Xls;
+    return Format::Dbf;
+}
+
+std::unique_ptr<TableSource> openTable(const QString& path, const OpenOptions& options) {
+    const QString full = QFileInfo(path).absoluteFilePath();
+    if (!QFileInfo(full).isFile()) throw fileError(full, QStringLiteral("файл не найден"));
+    switch (formatOf(full)) {
+        case Format::Csv:
+            return openCsv(full, options);
+        case Format::Xlsx:
+            return openXlsx(full, options);
+        case Format::Ods:
+            return openOds(full, options);
+        case Format::Xls:
+            return openXls(full, options);
+        case Format::Dbf:
+            break;
+    }
+    return openDbf(full, options);
+}
+
+QStringList encodingNames() { return dbf::encodingNames(); }
+
+QStringList separatorNames() {
+    return {QStringLiteral("авто"), QStringLiteral(";"), QStringLiteral(","), kTab};
+}
+
+QChar separatorOfName(const QString& name) {
+    if (name == kTab) return QLatin1Char('\t');
+    if (name.size() == 1 && name != u" ") return name[0];
+    return {};
+}
+
+QString nameOfSeparator(QChar separator) {
+    if (separator.isNull()) return separatorNames().constFirst();
+    return separator == QLatin1Char('\t') ? kTab : QString(separator);
+}
+
+QString columnLetters(int column) {
+    QString name;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26) name.prepend(QChar(u'A' + (n - 1) % 26));
+    return name;
+}
+
+Error fileError(const QString& path, const QString& reason) {
+    return Error(QStringLiteral("Не удалось прочитать файл «%1»: %2.")
+                     .arg(QDir::toNativeSeparators(path), reason));
+}
+
+}  // namespace sources

@@ -1,0 +1,256 @@
+#include "sources/zip_archive.h"
+
+#include <zip.h>
+#include <QFile>
+#include <QIODevice>
+#include <optional>
+#include <stdexcept>
+
+#include "sources/table_source.h"
+
+namespace sources {
+namespace {
+
+QString zipReason(int code) {
+    switch (code) {
+        case ZIP_ER_NOZIP:
+            return QStringLiteral("это не архив Excel или OpenDocument");
+        case ZIP_ER_INCONS:
+        case ZIP_ER_EOF:
+        case ZIP_ER_SEEK:
+            return QStringLiteral("архив повреждён или обрезан");
+        case ZIP_ER_CRC:
+        case ZIP_ER_ZLIB:
+        case ZIP_ER_COMPRESSED_DATA:
+            return QStringLiteral("данные архива повреждены");
+        case ZIP_ER_COMPNOTSUPP:
+            return QStringLiteral("архив сжат неизвестным способом");
+        case ZIP_ER_ENCRNOTSUPP:
+        case ZIP_ER_NOPASSWD:
+        case ZIP_ER_WRONGPASSWD:
+            return QStringLiteral("файл защищён паролем");
+        case ZIP_ER_MEMORY:
+            return QStringLiteral("не хватило памяти");
+        case ZIP_ER_OPEN:
+        case ZIP_ER_READ:
+            return QStringLiteral("файл не открывается");
+        default:
+            return QStringLiteral("ошибка архива %1").arg(code);
+    }
+}
+
+QString megabytes(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
+
+// One part of the archive as a sequential device; it stops with an error, rather than
+// hand on more, once the part has given more than its limit.
+class PartDevice : public QIODevice {
+  public:
+    PartDevice(zip_file_t* file, qint64 limit) : file_(file), limit_(limit) {
+        open(QIODevice::ReadOnly);
+    }
+    ~PartDevice() override { zip_fclose(file_); }
+    bool isSequential() const override { return true; }
+    bool overLimit() const { return overLimit_; }
+    int zipError() const { return zipError_; }
+
+  protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (overLimit_ || zipError_) return -1;
+        const zip_int64_t n = zip_fread(file_, data, zip_uint64_t(maxSize));
+        if (n < 0) {
+            zipError_ = zip_error_code_zip(zip_file_get_error(file_));
+            if (zipError_ == 0) zipError_ = ZIP_ER_READ;
+            return -1;
+        }
+        total_ += n;
+        if (total_ > limit_) {
+            overLimit_ = true;
+            return -1;
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+  private:
+    zip_file_t* file_;
+    qint64 limit_;
+    qint64 total_ = 0;
+    bool overLimit_ = false;
+    int zipError_ = 0;
+};
+
+}  // namespace
+
+ZipArchive::ZipArchive(const QString& path) : path_(path) {
+    int code = 0;
+    archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (archive_) return;
+    // An archive cut short has lost its table of contents at the end: libzip then sees
+    // no archive at all, though the file begins as one.
+    QFile file(path);
+    if (code == ZIP_ER_NOZIP && file.open(QIODevice::ReadOnly) && file.read(4) == "PK\x03\x04")
+        code = ZIP_ER_INCONS;
+    throw fileError(path_, zipReason(code));
+}
+
+ZipArchive::ZipArchive(const QString& path, QByteArray bytes)
+    : path_(path), bytes_(std::move(bytes)) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source =
+        zip_source_buffer_create(bytes_.constData(), zip_uint64_t(bytes_.size()), 0, &error);
+    if (source) {
+        archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        if (!archive_) zip_source_free(source);
+    }
+    int code = zip_error_code_zip(&error);
+    zip_error_fini(&error);
+    if (code == ZIP_ER_NOZIP && bytes_.startsWith("PK\x03\x04")) code = ZIP_ER_INCONS;
+    if (!archive_) throw fileError(path_, zipReason(code));
+}
+
+ZipArchive::~ZipArchive() {
+    if (archive_) zip_discard(archive_);
+}
+
+qint64 ZipArchive::indexOf(const QString& name) const {
+    return zip_name_locate(archive_, name.toUtf8().constData(), ZIP_FL_NOCASE);
+}
+
+bool ZipArchive::contains(const QString& name) const { return indexOf(name) >= 0; }
+
+void ZipArchive::checkSize(qint64 index, const QString& name, qint64 limit) const {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive_, zip_uint64_t(index), 0, &stat) != 0)
+        throw fileError(path_, zipReason(ZIP_ER_INCONS));
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
+        throw fileError(path_, zipReason(ZIP_ER_NOPASSWD));
+    if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(limit)) {
+        throw fileError(path_, QStringLiteral("часть «%1» при распаковке заняла бы %2 МБ, "
+                                              "больше допустимых %3 МБ")
+                                   .arg(name, megabytes(qint64(stat.size)), megabytes(limit)));
+    }
+}
+
+QByteArray ZipArchive::read(const QString& name) const {
+    QByteArray bytes;
+    parse(name, kMaxSmallPartBytes, [&bytes](QXmlStreamReader& xml) {
+        // The part is wanted whole: take it from the device unparsed.
+        QIODevice* device = xml.device();
+        while (!device->atEnd()) {
+            const QByteArray chunk = device->read(1 << 16);
+            if (chunk.isEmpty()) break;
+            bytes += chunk;
+        }
+    });
+    return bytes;
+}
+
+zip_file_t* ZipArchive::openPart(const QString& name, qint64 limit) const {
+    const qint64 index = indexOf(name);
+    if (index < 0) throw fileError(path_, QStringLiteral("в архиве нет части «%1»").arg(name));
+    checkSize(index, name, limit);
+    zip_file_t* file = zip_fopen_index(archive_, zip_uint64_t(index), 0);
+    if (!file) throw fileError(path_, zipReason(zip_error_code_zip(zip_get_error(archive_))));
+    return file;
+}
+
+void ZipArchive::scan(const QString& name, qint64 limit,
+                      const std::function<void(XmlScanner&)>& body) const {
+    struct Closer {
+        zip_file_t* file;
+        ~Closer() { zip_fclose(file); }
+    } part{openPart(name, limit)};
+    qint64 total = 0;
+    XmlScanner xml([&](char* buffer, qsizetype capacity) -> qsizetype {
+        const zip_int64_t n = zip_fread(part.file, buffer, zip_uint64_t(capacity));
+        if (n < 0) {
+            const int code = zip_error_code_zip(zip_file_get_error(part.file));
+            throw fileError(path_, zipReason(code ? code : ZIP_ER_READ));
+        }
+        total += n;
+        if (total > limit) {
+            throw fileError(path_, QStringLiteral("часть «%1» при распаковке занимает больше "
+                                                  "допустимых %2 МБ")
+                                       .arg(name, megabytes(limit)));
+        }
+        return qsizetype(n);
+    });
+    try {
+        body(xml);
+    } catch (const XmlRefusal& refusal) {
+        throw fileError(path_,
+                        QStringLiteral("часть «%1» повреждена: %2").arg(name, refusal.reason()));
+    }
+}
+
+void ZipArchive::parse(const QString& name, qint64 limit,
+                       const std::function<void(QXmlStreamReader&)>& body) const {
+    PartDevice device(openPart(name, limit), limit);
+    QXmlStreamReader xml(&device);
+    const auto deviceFailure = [&]() -> std::optional<Error> {
+        if (device.overLimit()) {
+            return fileError(path_, QStringLiteral("часть «%1» при распаковке занимает больше "
+                                                   "допустимых %2 МБ")
+                                        .arg(name, megabytes(limit)));
+        }
+        if (device.zipError()) return fileError(path_, zipReason(device.zipError()));
+        return std::nullopt;
+    };
+    try {
+        body(xml);
+    } catch (const XmlRefusal& refusal) {
+        if (const auto failure = deviceFailure()) throw *failure;
+        throw fileError(path_, QStringLiteral("часть «%1» повреждена: %2 (строка %3)")
+                                   .arg(name, refusal.reason())
+                                   .arg(xml.lineNumber()));
+    }
+    if (const auto failure = deviceFailure()) throw *failure;
+}
+
+bool next(QXmlStreamReader& xml) {
+    switch (xml.readNext()) {
+        case QXmlStreamReader::DTD:
+            throw XmlRefusal(QStringLiteral("XML с объявлением DTD не принимается"));
+        case QXmlStreamReader::EntityReference:
+            throw XmlRefusal(QStringLiteral("XML со ссылками на сущности не принимается"));
+        case QXmlStreamReader::Invalid:
+            if (xml.error() == QXmlStreamReader::NoError) return false;
+            throw XmlRefusal(QStringLiteral("XML не разобран: %1").arg(xml.errorString()));
+        case QXmlStreamReader::EndDocument:
+            return false;
+        default:
+            return true;
+    }
+}
+
+QStringView attribute(const QXmlStreamAttributes& attributes, QStringView localName) {
+    for (const QXmlStreamAttribute& a : attributes)
+        if (a.name() == localName) return a.value();
+    return {};
+}
+
+bool isOpenDocument(const QString& path) {
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!archive) return false;
+    bool found = false;
+    const zip_int64_t index = zip_name_locate(archive, "mimetype", 0);
+    if (index >= 0) {
+        if (zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(index), 0)) {
+            char head[64] = {};
+            const zip_int64_t n = zip_fread(file, head, sizeof head - 1);
+            found =
+                n > 0 && QByteArrayView(head, n).startsWith("application/vnd.oasis.opendocument");
+            zip_fclose(file);
+        }
+    }
+    if (!found)
+        found = zip_name_locate(archive, "content.xml", 0) >= 0 &&
+                zip_name_locate(archive, "[Content_Types].xml", 0) < 0;
+    zip_discard(archive);
+    return found;
+}
+
+}  // namespace sources

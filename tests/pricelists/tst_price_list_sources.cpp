@@ -1,0 +1,168 @@
+// The price-list window with workbooks and CSV files: the sheet chooser, the load from a
+// sheet, the supplier's source settings (encoding, sheet, separator) kept beside its
+// column profile, and a damaged book refused by name.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "app/main_window.h"
+#include "pricelists/price_list_window.h"
+#include "sources/books.h"
+#include "sources/table_model.h"
+#include "support/test_program.h"
+#include "ui/db_grid.h"
+
+namespace {
+
+const QString kCatalogue = QStringLiteral(
+    "insert into tfirms (fdescr, fnumcols) values ('Альфа', '1,2,3');\n"
+    "insert into tfirms (fdescr, fnumcols) values ('Бета', '');\n"
+    "insert into tgroups (fdescr) values ('Кабели')");
+
+void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+void clickRow(QTableView* grid, int row) {
+    grid->scrollTo(grid->model()->index(row, 0));
+    const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+QString viewText(Tf_myimport* w, int row, int column) {
+    return w->DBGrid3->model()->index(row, column).data().toString();
+}
+
+QStringList items(QComboBox* combo) {
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+    return out;
+}
+
+}  // namespace
+
+class PriceListSourcesTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir books;
+    QString book(const QString& name) const { return books.filePath(name); }
+
+    struct Fixture {
+        Fixture() {
+            t.execute(kCatalogue);
+            t.start();
+            t.program.aForm1->MenuItem2Click();
+            w = t.program.f_myimport;
+        }
+        TestProgram t;
+        Tf_myimport* w = nullptr;
+    };
+
+    void openFile(Fixture& f, const QString& path) {
+        f.t.prompts.files << path;
+        click(f.w->BitBtn1);
+    }
+
+  private Q_SLOTS:
+    void initTestCase() {
+        QString why;
+        QVERIFY2(books::make(books.path(), {"xlsxwriter", "csv", "hostile"}, &why),
+                 qPrintable(why));
+    }
+
+    void loadsTheRangeOfTheChosenSheet() {
+        Fixture f;
+        Tf_myimport* w = f.w;
+        QVERIFY(!w->cb_sheet->isEnabled());
+        openFile(f, book("xlsxwriter.xlsx"));
+        QVERIFY(f.t.prompts.errors().isEmpty());
+        QVERIFY(w->cb_sheet->isEnabled());
+        QCOMPARE(items(w->cb_sheet), QStringList({"Прайс", "Склад"}));
+        QCOMPARE(w->cb_sheet->currentText(), QString("Прайс"));
+        QCOMPARE(w->DBGrid3->model()->rowCount(), 8);
+        QCOMPARE(w->DBGrid3->model()->headerData(1, Qt::Horizontal).toString(), QString("B"));
+        QCOMPARE(viewText(w, 2, 1), QString("1577,6"));
+
+        clickRow(w->DBGrid2, 0);  // Альфа: name 1, price 2, article 3
+        clickRow(w->DBGrid4, 0);
+        w->SpinEdit1->setValue(3);  // the title and the column names stay out
+        w->SpinEdit2->setValue(100);
+        w->RadioGroup1->findChild<QRadioButton*>("RadioGroup1_EUR")->click();
+        click(w->btn_add_compo);
+        QVERIFY2(f.t.prompts.errors().isEmpty(), qPrintable(f.t.prompts.errors().join('\n')));
+        // The empty row 4 is skipped by the blank-name rule; every dash of a price becomes
+        // a comma, whatever the file.
+        QCOMPARE(f.t.query("select fdescr, fcena, farticul, ffirm, fgroup, fvaluta "
+                           "from tcomponents order by _id"),
+                 QStringList({"Кабель ВВГнг 3х2,5|1577,6|12|1|1|EUR",
+                              "Автомат \"ИЭК\" ВА47-29; 16А|0,1|1000000|1|1|EUR",
+                              "Строка с переводом\nстроки|,3,25|0|1|1|EUR"}));
+
+        w->cb_sheet->setCurrentIndex(1);
+        QCOMPARE(w->DBGrid3->model()->rowCount(), 1);
+        QCOMPARE(viewText(w, 0, 0), QString("Склад"));
+    }
+
+    void theSuppliersSourceSettingsComeBack() {
+        Fixture f;
+        Tf_myimport* w = f.w;
+        openFile(f, book("csv_cp1251_semicolon.csv"));
+        QCOMPARE(w->Dbf1->table()->encoding(), QString("cp1251"));
+        QVERIFY(w->cb_separator->toolTip().contains("«;»"));
+        w->cb_encoding->setCurrentText("cp866");
+        w->cb_separator->setCurrentText(",");
+        QCOMPARE(w->Dbf1->table()->separator(), QChar(','));
+        clickRow(w->DBGrid2, 0);  // Альфа has no settings yet: back to "авто"
+        QCOMPARE(w->cb_encoding->currentText(), QString("авто"));
+        QCOMPARE(w->cb_separator->currentText(), QString("авто"));
+        QCOMPARE(w->Dbf1->table()->separator(), QChar(';'));
+        w->cb_encoding->setCurrentText("cp1251");
+        w->cb_separator->setCurrentText(";");
+        click(w->btn_numcols);
+        QCOMPARE(f.t.query("select ffirm, fencoding, fsheet, fseparator from tfirm_sources"),
+                 QStringList{"1|cp1251||;"});
+        QCOMPARE(f.t.query("select fnumcols from tfirms where _id=1"), QStringList{"1,2,3"});
+
+        // Бета reads its books from the second sheet.
+        openFile(f, book("xlsxwriter.xlsx"));
+        clickRow(w->DBGrid2, 1);
+        w->cb_sheet->setCurrentText("Склад");
+        click(w->btn_numcols);
+        QCOMPARE(f.t.query("select ffirm, fencoding, fsheet, fseparator from tfirm_sources "
+                           "order by ffirm"),
+                 QStringList({"1|cp1251||;", "2|авто|Склад|авто"}));
+
+        clickRow(w->DBGrid2, 0);
+        QCOMPARE(w->cb_encoding->currentText(), QString("cp1251"));
+        QCOMPARE(w->cb_separator->currentText(), QString(";"));
+        QCOMPARE(w->cb_sheet->currentText(), QString("Прайс"));
+        clickRow(w->DBGrid2, 1);
+        QCOMPARE(w->cb_sheet->currentText(), QString("Склад"));
+        QCOMPARE(viewText(w, 0, 0), QString("Склад"));
+        // A new book of Бета opens on its sheet at once.
+        openFile(f, book("xlsxwriter.xlsx"));
+        QCOMPARE(w->cb_sheet->currentText(), QString("Склад"));
+        QVERIFY(f.t.prompts.errors().isEmpty());
+
+        // Deleting a supplier takes its settings along.
+        w->SQL_firms.setCurrentRow(1);
+        click(w->btn_del_firm);
+        QCOMPARE(f.t.query("select ffirm from tfirm_sources"), QStringList{"1"});
+    }
+
+    void aDamagedBookIsRefusedByName() {
+        Fixture f;
+        openFile(f, book("truncated.xlsx"));
+        QCOMPARE(f.t.prompts.errors().size(), 1);
+        QVERIFY(f.t.prompts.errors().first().contains(
+            "«" + QDir::toNativeSeparators(book("truncated.xlsx")) + "»"));
+        QVERIFY(!f.w->Dbf1->table());
+        QVERIFY(!f.w->cb_sheet->isEnabled());
+    }
+};
+
+QTEST_MAIN(PriceListSourcesTest)
+#include "tst_price_list_sources.moc"
