@@ -2,20 +2,28 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
+
+// Qt's Russian translation leaves «OK» in Latin letters; the program says «ОК».
+void notify(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));
+    box.exec();
+}
 
 class DialogPrompts final : public Prompts {
   public:
     void message(QWidget* parent, const QString& caption, const QString& text) override {
-        QMessageBox::information(parent, caption, text, QMessageBox::Ok);
+        notify(parent, QMessageBox::Information, caption, text);
     }
     bool question(QWidget* parent, const QString& caption, const QString& text) override {
         return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
     }
     void error(QWidget* parent, const QString& text) override {
-        QMessageBox::critical(parent, kErrorCaption, text, QMessageBox::Ok);
+        notify(parent, QMessageBox::Critical, kErrorCaption, text);
     }
     QString openFile(QWidget* parent, const QString& caption, const QString& filter) override {
         return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
