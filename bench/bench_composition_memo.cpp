@@ -14,8 +14,8 @@
 #include <QtEndian>
 #include <cstdio>
 
-#include "dbf/dbf_table.h"
 #include "projects/composition_import.h"
+#include "sources/table_source.h"
 #include "store/database.h"
 
 namespace {
@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     Database db;
     db.setFileName(dir.filePath("zelmo.db"));
     db.exec("select 1");
-    const dbf::Table table = dbf::Table::open(dir.filePath("memo.dbf"));
+    const auto source = sources::openTable(dir.filePath("memo.dbf"));
+    const sources::TableSource& table = *source;
     const long before = peakKilobytes();
     QElapsedTimer t;
     t.start();

@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <functional>
 
-#include "dbf/dbf_table.h"
 #include "pricelists/price_list_import.h"
 #include "pricelists/price_list_refresh.h"
+#include "sources/table_source.h"
 #include "store/database.h"
 
 namespace {
@@ -100,7 +100,8 @@ void baseDatabase(const QString& path, const QString& oldList) {
         db.exec("insert into tfirms (fdescr) values ('Поставщик')");
         db.exec("insert into tgroups (fdescr) values ('Группа')");
     });
-    const dbf::Table table = dbf::Table::open(oldList);
+    const auto source = sources::openTable(oldList);
+    const sources::TableSource& table = *source;
     pricelist::importPriceList(db, &table, kMapping, 1, kRecords, "RUB");
 }
 
@@ -110,7 +111,8 @@ double load(const QString& newList, const QString& dbPath) {
     db.exec("select 1");  // connected, as the window is when its lists are open
     QElapsedTimer t;
     t.start();
-    const dbf::Table table = dbf::Table::open(newList);
+    const auto source = sources::openTable(newList);
+    const sources::TableSource& table = *source;
     const int added = pricelist::importPriceList(db, &table, kMapping, 1, kRecords, "RUB");
     const double seconds = t.nsecsElapsed() / 1e9;
     if (added != kRecords) qFatal("load added %d", added);
@@ -123,7 +125,8 @@ double refresh(const QString& newList, const QString& dbPath) {
     db.exec("select 1");
     QElapsedTimer t;
     t.start();
-    const dbf::Table table = dbf::Table::open(newList);
+    const auto source = sources::openTable(newList);
+    const sources::TableSource& table = *source;
     const pricelist::RefreshPlan plan =
         pricelist::planRefresh(db, &table, kMapping, 1, kRecords, "RUB");
     const pricelist::RefreshResult result =

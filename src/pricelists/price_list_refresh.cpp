@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "sources/table_source.h"
 #include "pricelists/price_history.h"
+#include "sources/table_source.h"
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/sql_list.h"
@@ -319,15 +319,15 @@ int RefreshPlan::ambiguousRecords() const {
     return count;
 }
 
-RefreshPlan planRefresh(Database& db, const sources::TableSource* table, const MappingCells& cells, int first,
-                        int last, const QString& currency, const Progress& progress) {
+RefreshPlan planRefresh(Database& db, const sources::TableSource* table, const MappingCells& cells,
+                        int first, int last, const QString& currency, const Progress& progress) {
     if (last < first)
         throw AppError(QStringLiteral("Диапазон строк пуст: конечная строка (%1) меньше "
                                       "начальной (%2). Обновлять нечем.")
                            .arg(last)
                            .arg(first));
     if (!table) throw AppError(QStringLiteral("Не выбран файл источника (DBF)."));
-    const ImportPlan mapping = planImport(cells, int(table->fields().size()));
+    const ImportPlan mapping = planImport(cells, table->columnCount());
     RefreshPlan plan;
     plan.firm = mapping.firm;
     plan.group = mapping.group;

@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "dbf/dbf_table.h"
 #include "pricelists/price_history.h"
 #include "pricelists/price_list_refresh.h"
+#include "sources/table_source.h"
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/sql_list.h"
@@ -69,7 +69,7 @@ class PriceListRefreshTest : public QObject {
     std::unique_ptr<Database> db;
 
     // The supplier's new list, rows of "name|article|price".
-    dbf::Table newList(const QStringList& records) {
+    std::unique_ptr<sources::TableSource> newList(const QStringList& records) {
         QJsonArray json;
         for (const QString& r : records) json.append(QJsonArray::fromStringList(r.split('|')));
         const QString path = dir.filePath("new.dbf");
@@ -81,7 +81,7 @@ class PriceListRefreshTest : public QObject {
         p.closeWriteChannel();
         if (!p.waitForFinished(60'000) || p.exitCode() != 0)
             qFatal("write_price_list.py: %s", p.readAllStandardError().constData());
-        return dbf::Table::open(path);
+        return sources::openTable(path);
     }
 
     // Supplier 1 "Альфа" group 1 "Кабели" with the given items ("name|article|price|
@@ -102,7 +102,8 @@ class PriceListRefreshTest : public QObject {
     }
 
     RefreshPlan plan(const QStringList& records, const QString& currency = "RUB") {
-        const dbf::Table table = newList(records);
+        const auto source = newList(records);
+        const sources::TableSource& table = *source;
         return planRefresh(*db, &table, kMapping, 1, table.recordCount(), currency);
     }
 
@@ -340,7 +341,8 @@ class PriceListRefreshTest : public QObject {
 
     void stoppedRefreshWritesNothing() {
         catalogue({"Кабель ВВГ|AB-1|10|RUB"});
-        const dbf::Table table = newList({"Кабель ВВГ|AB-1|12", "Новое|NEW|5"});
+        const auto source = newList({"Кабель ВВГ|AB-1|12", "Новое|NEW|5"});
+        const sources::TableSource& table = *source;
         const auto stop = [](int, int) { return false; };
         const QString stopped = "Обновление прервано, ничего не изменено.";
         try {
@@ -398,7 +400,8 @@ class PriceListRefreshTest : public QObject {
         QFETCH(bool, withFile);
         QFETCH(QString, message);
         catalogue({"Кабель ВВГ|AB-1|10|RUB"});
-        const dbf::Table table = newList({"Кабель ВВГ|AB-1|12"});
+        const auto source = newList({"Кабель ВВГ|AB-1|12"});
+        const sources::TableSource& table = *source;
         try {
             planRefresh(*db, withFile ? &table : nullptr, cells, first, last, "RUB");
             QFAIL("no error");
@@ -409,7 +412,8 @@ class PriceListRefreshTest : public QObject {
 
     void rangeLimitsTheRecordsRead() {
         catalogue({"Кабель ВВГ|AB-1|10|RUB", "Щит|Щ-1|100|RUB"});
-        const dbf::Table table = newList({"Кабель ВВГ|AB-1|12", "Щит|Щ-1|130", "Новое|NEW|5"});
+        const auto source = newList({"Кабель ВВГ|AB-1|12", "Щит|Щ-1|130", "Новое|NEW|5"});
+        const sources::TableSource& table = *source;
         // Record 2 only: the cable is not in the range, so it counts as missing.
         const RefreshPlan p = planRefresh(*db, &table, kMapping, 2, 2, "RUB");
         QCOMPARE(counts(p), QString("0/1/0/1/0"));
