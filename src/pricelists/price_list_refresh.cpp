@@ -452,8 +452,13 @@ QByteArray summaryCsv(const RefreshPlan& plan) {
         out += csvLine({QStringLiteral("изменилась"), c.item.name, article(c.item.article),
                         price(c.item.price), c.item.currency, price(c.price), c.currency,
                         c.percent ? percentText(*c.percent) : QString(), number(c.record)});
-    for (const RefreshRecord& r : plan.added)
-        out += csvLine({QStringLiteral("новая"),
+    // An item of the old list has only old-price cells, a record of the new file only new ones.
+    const auto itemRow = [&](const QString& state, const RefreshItem& i) {
+        return csvLine(
+            {state, i.name, article(i.article), price(i.price), i.currency, {}, {}, {}, {}});
+    };
+    const auto recordRow = [&](const QString& state, const RefreshRecord& r) {
+        return csvLine({state,
                         r.name,
                         article(r.article),
                         {},
@@ -462,37 +467,14 @@ QByteArray summaryCsv(const RefreshPlan& plan) {
                         plan.currency,
                         {},
                         number(r.number)});
+    };
+    for (const RefreshRecord& r : plan.added) out += recordRow(QStringLiteral("новая"), r);
     for (const RefreshItem& i : plan.missing)
-        out += csvLine({QStringLiteral("нет в новом файле"),
-                        i.name,
-                        article(i.article),
-                        price(i.price),
-                        i.currency,
-                        {},
-                        {},
-                        {},
-                        {}});
+        out += itemRow(QStringLiteral("нет в новом файле"), i);
     for (const Ambiguity& a : plan.ambiguous) {
-        for (const RefreshItem& i : a.items)
-            out += csvLine({QStringLiteral("неоднозначно"),
-                            i.name,
-                            article(i.article),
-                            price(i.price),
-                            i.currency,
-                            {},
-                            {},
-                            {},
-                            {}});
+        for (const RefreshItem& i : a.items) out += itemRow(QStringLiteral("неоднозначно"), i);
         for (const RefreshRecord& r : a.records)
-            out += csvLine({QStringLiteral("неоднозначно"),
-                            r.name,
-                            article(r.article),
-                            {},
-                            {},
-                            price(r.price),
-                            plan.currency,
-                            {},
-                            number(r.number)});
+            out += recordRow(QStringLiteral("неоднозначно"), r);
     }
     return out;
 }
