@@ -17,6 +17,8 @@ packages=(
   python3 python3-dbf python3-dbfread poppler-utils fonts-dejavu-core sqlite3
   # workbooks (.xlsx, .ods, .xls) and the tests' independent workbook writers
   libzip-dev libfreexl-dev python3-openpyxl python3-xlsxwriter
+  # PostgreSQL: the client library, and the server the tests start a throwaway cluster of
+  libpq-dev postgresql-15
   # tests: an X server, a window manager and X tools for the Calc window the export opens
   xvfb openbox x11-utils xdotool
   # fuzzing and sanitizers

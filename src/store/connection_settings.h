@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+class IniFile;
+
+// Which database the program works on: the SQLite file beside the program (the default,
+// nothing to set up), or a PostgreSQL database a firm's estimators share.
+//
+// zelmo.ini:
+//   [database]
+//   driver=postgres          (sqlite when absent)
+//   service=firm             (a name from pg_service.conf), or host, port, dbname, user,
+//                            sslmode and the other keys of kPostgresKeys
+// A password is never taken from zelmo.ini or the command line: libpq reads it from the
+// user's .pgpass or the service file, where it is not shown to whoever reads the settings.
+enum class DatabaseDriver { Sqlite, Postgres };
+
+struct ConnectionSettings {
+    DatabaseDriver driver = DatabaseDriver::Sqlite;
+    QString fileName;  // SQLite: the database file
+    QString conninfo;  // PostgreSQL: libpq's "key='value' ..." text, never holding a password
+
+    bool isPostgres() const { return driver == DatabaseDriver::Postgres; }
+    // What the main window's caption says is open: the file's name, or
+    // "PostgreSQL: service=firm" / "PostgreSQL: dbname=zelmo host=srv".
+    QString caption() const;
+};
+
+// The libpq keys [database] may hold for PostgreSQL.
+inline constexpr const char* kPostgresKeys[] = {
+    "service",     "host",    "hostaddr", "port",   "dbname",          "user",    "sslmode",
+    "sslrootcert", "sslcert", "sslkey",   "sslcrl", "connect_timeout", "passfile"};
+
+// The [database] section of the settings file; sqliteFile is the file used by default.
+// Throws AppError (Russian) on an unknown driver, a password, or PostgreSQL without any
+// connection key.
+ConnectionSettings connectionFromIni(const IniFile& ini, const QString& sqliteFile);
+
+// A database named on a command line: "postgres:service=NAME" (or "postgres:" followed by
+// libpq's key=value text) for PostgreSQL, anything else is an SQLite file's path. Throws
+// AppError when the PostgreSQL text cannot be read or holds a password.
+ConnectionSettings connectionFromArgument(const QString& argument);
