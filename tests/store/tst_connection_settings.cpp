@@ -1,0 +1,123 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "store/app_error.h"
+#include "store/connection_settings.h"
+#include "store/ini_file.h"
+
+// Which database zelmo.ini and zelmo-db's arguments name, and what is refused.
+class ConnectionSettingsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    IniFile iniWith(const QByteArray& text) {
+        const QString path = dir.filePath("zelmo.ini");
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write zelmo.ini");
+        f.write(text);
+        f.close();
+        return IniFile(path);
+    }
+
+  private Q_SLOTS:
+    void fromIni_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<QString>("conninfo");
+        QTest::addColumn<QString>("caption");
+
+        QTest::newRow("no section: the file beside the program")
+            << QByteArray("[forms]\nkurs=0\n") << false << QString() << "zelmo.db";
+        QTest::newRow("sqlite named") << QByteArray("[database]\ndriver=sqlite\nhost=srv\n")
+                                      << false << QString() << "zelmo.db";
+        QTest::newRow("service") << QByteArray("[database]\ndriver=postgres\nservice=firm\n")
+                                 << true << "service='firm' application_name='zelmo'"
+                                 << "PostgreSQL: service=firm";
+        QTest::newRow("host, port, base, user, ssl")
+            << QByteArray(
+                   "[database]\ndriver=PostgreSQL\nhost=srv.local\nport=5433\n"
+                   "dbname=smeta\nuser=ivanov\nsslmode=require\n")
+            << true
+            << "host='srv.local' port='5433' dbname='smeta' user='ivanov' sslmode='require' "
+               "application_name='zelmo'"
+            << "PostgreSQL: dbname=smeta host=srv.local port=5433";
+        QTest::newRow("quotes and blanks in a value stay one value")
+            << QByteArray("[database]\ndriver=postgres\ndbname=Сметы 'О\\Б'\n") << true
+            << "dbname='Сметы \\'О\\\\Б\\'' application_name='zelmo'"
+            << "PostgreSQL: dbname=Сметы 'О\\Б'";
+    }
+    void fromIni() {
+        QFETCH(QByteArray, ini);
+        QFETCH(bool, postgres);
+        QFETCH(QString, conninfo);
+        QFETCH(QString, caption);
+        const ConnectionSettings s = connectionFromIni(iniWith(ini), dir.filePath("zelmo.db"));
+        QCOMPARE(s.isPostgres(), postgres);
+        if (!postgres) QCOMPARE(s.fileName, dir.filePath("zelmo.db"));
+        QCOMPARE(s.conninfo, conninfo);
+        QCOMPARE(s.caption(), caption);
+    }
+
+    void refusedInIni_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("password")
+            << QByteArray("[database]\ndriver=postgres\nservice=firm\npassword=Секрет12\n")
+            << ".pgpass";
+        QTest::newRow("unknown driver")
+            << QByteArray("[database]\ndriver=mysql\nhost=srv\n") << "неизвестный драйвер «mysql»";
+        QTest::newRow("postgres without a base")
+            << QByteArray("[database]\ndriver=postgres\n") << "service=";
+        QTest::newRow("every allowed key, one left empty")
+            << QByteArray(
+                   "[database]\ndriver=postgres\nconnect_timeout=\n"
+                   "sslmode=require\nport=5432\nhost=srv\nservice=firm\n")
+            << QString();  // readable: every key is allowed and well formed
+    }
+    void refusedInIni() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, says);
+        if (says.isEmpty()) {
+            QVERIFY(connectionFromIni(iniWith(ini), "zelmo.db").isPostgres());
+            return;
+        }
+        try {
+            connectionFromIni(iniWith(ini), "zelmo.db");
+            QFAIL("accepted");
+        } catch (const AppError& e) {
+            QVERIFY2(e.message().contains(says), qPrintable(e.message()));
+            QVERIFY(!e.message().contains("Секрет12"));
+        }
+    }
+
+    void fromArgument_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("file") << "/home/ivanov/zelmo.db" << false << QString();
+        QTest::newRow("relative file") << "zelmo.db" << false << QString();
+        QTest::newRow("service") << "postgres:service=firm" << true << QString();
+        QTest::newRow("key list") << "POSTGRES:host=/tmp port=5432 dbname=z" << true << QString();
+        QTest::newRow("password") << "postgres:service=firm password=x" << true << ".pgpass";
+        QTest::newRow("unknown key") << "postgres:colour=red" << true << "colour";
+        QTest::newRow("broken quoting") << "postgres:dbname='open" << true << "dbname='open";
+    }
+    void fromArgument() {
+        QFETCH(QString, argument);
+        QFETCH(bool, postgres);
+        QFETCH(QString, refusal);
+        try {
+            const ConnectionSettings s = connectionFromArgument(argument);
+            QVERIFY2(refusal.isEmpty(), "accepted");
+            QCOMPARE(s.isPostgres(), postgres);
+            QCOMPARE(postgres ? s.conninfo : s.fileName, postgres ? argument.mid(9) : argument);
+        } catch (const AppError& e) {
+            QVERIFY2(!refusal.isEmpty() && e.message().contains(refusal), qPrintable(e.message()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(ConnectionSettingsTest)
+#include "tst_connection_settings.moc"
