@@ -1,6 +1,8 @@
 #include "reports/print/report_designer.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +18,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -25,6 +32,8 @@
 #include "reports/engine/expression.h"
 #include "reports/engine/report_render.h"
 #include "reports/engine/template_file.h"
+#include "reports/print/design_bands.h"
+#include "reports/print/design_ruler.h"
 #include "reports/print/report_preview.h"
 #include "reports/print/screen_fit.h"
 #include "store/app_error.h"
@@ -89,6 +98,111 @@ QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text) {
     return box;
 }
 
+// What the names of the list of fields hold, as the author needs to know it.
+QString describeName(const QString& name) {
+    static const QHash<QString, QString> known{
+        {QStringLiteral("_id"), QStringLiteral("номер строки комплекта в базе")},
+        {QStringLiteral("fdescr_pro"), QStringLiteral("наименование по проекту")},
+        {QStringLiteral("fizm"), QStringLiteral("единица измерения")},
+        {QStringLiteral("fquantity"), QStringLiteral("количество")},
+        {QStringLiteral("fcena"), QStringLiteral("цена в валюте строки")},
+        {QStringLiteral("fskidka"), QStringLiteral("коэффициент строки")},
+        {QStringLiteral("fsumm"), QStringLiteral("сумма строки, руб.")},
+        {QStringLiteral("ffirm"), QStringLiteral("поставщик")},
+        {QStringLiteral("fgroup"), QStringLiteral("группа товаров")},
+        {QStringLiteral("fdescr_f"), QStringLiteral("наименование по прайс-листу")},
+        {QStringLiteral("fproject"), QStringLiteral("проект")},
+        {QStringLiteral("fobject"), QStringLiteral("объект")},
+        {QStringLiteral("farticul"), QStringLiteral("артикул")},
+        {QStringLiteral("fmodel"), QStringLiteral("модель по проекту")},
+        {QStringLiteral("fvaluta"), QStringLiteral("валюта цены (RUB, USD, EUR)")},
+        {QStringLiteral("sumObName"), QStringLiteral("стоимость одного объекта строки")},
+        {QStringLiteral("countObName"), QStringLiteral("число таких объектов в проекте")},
+        {QStringLiteral("totalObName"), QStringLiteral("стоимость всех таких объектов")},
+        {QStringLiteral("sumProject"), QStringLiteral("стоимость проекта")},
+        {QStringLiteral("kursCB"), QStringLiteral("курсы валют, по которым считан комплект")},
+        {QStringLiteral("PAGE"), QStringLiteral("номер страницы")},
+        {QStringLiteral("PAGES"), QStringLiteral("число страниц")},
+        {QStringLiteral("DATE"), QStringLiteral("сегодняшняя дата")},
+        {QStringLiteral("TITLE"), QStringLiteral("заголовок отчёта")},
+        {QStringLiteral("CONTINUED"),
+         QStringLiteral("«(продолжение)» в заголовке группы на следующей странице")},
+        {QStringLiteral("SUM(fsumm)"), QStringLiteral("сумма строк группы, руб.")},
+        {QStringLiteral("TOTAL(fsumm)"), QStringLiteral("сумма всех строк отчёта, руб.")},
+    };
+    return known.value(name);
+}
+
+// The list of fields hands the name in brackets to a drag, ready to drop on the canvas.
+class FieldList : public QListWidget {
+  public:
+    using QListWidget::QListWidget;
+
+  protected:
+    QMimeData* mimeData(const QList<QListWidgetItem*>& entries) const override {
+        if (entries.isEmpty()) return nullptr;
+        auto* data = new QMimeData;
+        data->setText(entries.first()->data(Qt::UserRole).toString());
+        return data;
+    }
+};
+
+// A small picture of an alignment for the toolbar: the guide line and two items.
+QIcon alignIcon(AlignOp op) {
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    const QColor item(70, 110, 190);
+    const QColor guide(200, 40, 40);
+    switch (op) {
+        case AlignOp::Left:
+        case AlignOp::Right:
+        case AlignOp::HCenters: {
+            const int x = op == AlignOp::Left ? 3 : op == AlignOp::Right ? 16 : 10;
+            const int w1 = 12, w2 = 7;
+            const auto left = [&](int w) {
+                return op == AlignOp::Left ? 3 : op == AlignOp::Right ? 17 - w : 10 - w / 2;
+            };
+            p.fillRect(left(w1), 4, w1, 4, item);
+            p.fillRect(left(w2), 12, w2, 4, item);
+            p.fillRect(x, 1, 1, 18, guide);
+            break;
+        }
+        case AlignOp::Top:
+        case AlignOp::Bottom:
+        case AlignOp::VCenters: {
+            const int y = op == AlignOp::Top ? 3 : op == AlignOp::Bottom ? 16 : 10;
+            const auto top = [&](int h) {
+                return op == AlignOp::Top ? 3 : op == AlignOp::Bottom ? 17 - h : 10 - h / 2;
+            };
+            p.fillRect(4, top(12), 4, 12, item);
+            p.fillRect(12, top(7), 4, 7, item);
+            p.fillRect(1, y, 18, 1, guide);
+            break;
+        }
+        case AlignOp::SameWidth:
+            p.fillRect(3, 4, 14, 4, item);
+            p.fillRect(3, 12, 14, 4, item);
+            break;
+        case AlignOp::SameHeight:
+            p.fillRect(4, 3, 4, 14, item);
+            p.fillRect(12, 3, 4, 14, item);
+            break;
+        case AlignOp::DistributeH:
+            for (int x : {1, 8, 15}) p.fillRect(x, 5, 4, 10, item);
+            break;
+        case AlignOp::DistributeV:
+            for (int y : {1, 8, 15}) p.fillRect(5, y, 10, 4, item);
+            break;
+    }
+    return QIcon(pixmap);
+}
+
+// Zoom levels of the list and of Ctrl+wheel, Ctrl+plus and Ctrl+minus.
+constexpr double kZoomLevels[] = {0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
+constexpr double kFitWidth = -1;
+constexpr double kFitPage = -2;
+
 }  // namespace
 
 ReportDesigner::ReportDesigner(ReportTemplate layout, QString templatePath, Report report,
@@ -102,11 +216,7 @@ ReportDesigner::ReportDesigner(ReportTemplate layout, QString templatePath, Repo
     fitToScreen(this, QSize(1280, 900));
 
     canvas_ = new DesignCanvas(this);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("scroll_canvas"));
-    scroll->setBackgroundRole(QPalette::Dark);
-    scroll->setWidget(canvas_);
-    setCentralWidget(scroll);
+    setCentralWidget(buildCanvasArea());
 
     auto* properties = new QDockWidget(QStringLiteral("Свойства"), this);
     properties->setObjectName(QStringLiteral("dock_properties"));
@@ -122,14 +232,23 @@ ReportDesigner::ReportDesigner(ReportTemplate layout, QString templatePath, Repo
     buildActions();
     statusBar()->showMessage(
         QStringLiteral("Перетаскивайте элементы мышью; угол выделенного элемента меняет его "
-                       "размер, нижний край полосы — её высоту."));
+                       "размер, нижний край полосы — её высоту. Shift+щелчок или рамка "
+                       "выделяют несколько элементов, стрелки сдвигают их."));
 
-    connect(canvas_, &DesignCanvas::selectionChanged, this, [this] { showProperties(); });
+    connect(canvas_, &DesignCanvas::selectionChanged, this, [this] {
+        showProperties();
+        updateActions();
+        updateRulers();
+    });
     connect(canvas_, &DesignCanvas::dragged, this, [this](const ReportTemplate& edited) {
         layout_ = edited;
         canvas_->setTemplate(&layout_);
         showProperties();
+        updateRulers();
     });
+    connect(canvas_, &DesignCanvas::nudged, this, &ReportDesigner::nudge);
+    connect(canvas_, &DesignCanvas::zoomStepped, this, &ReportDesigner::stepZoom);
+    connect(canvas_, &DesignCanvas::textDropped, this, &ReportDesigner::addTextAt);
     connect(canvas_, &DesignCanvas::dragFinished, this,
             [this](const ReportTemplate& before, const QString& what) {
                 undo_.push(new TemplateChange(this, before, layout_, what, {}));
@@ -158,6 +277,18 @@ void ReportDesigner::buildActions() {
     auto* act_add_rect = namedAction(this, QStringLiteral("act_add_rect"), QStringLiteral("Рамка"));
     auto* act_delete = namedAction(this, QStringLiteral("act_delete"), QStringLiteral("Удалить"),
                                    QKeySequence::Delete);
+    auto* act_copy = namedAction(this, QStringLiteral("act_copy"), QStringLiteral("Копировать"),
+                                 QKeySequence::Copy);
+    auto* act_cut =
+        namedAction(this, QStringLiteral("act_cut"), QStringLiteral("Вырезать"), QKeySequence::Cut);
+    auto* act_paste = namedAction(this, QStringLiteral("act_paste"), QStringLiteral("Вставить"),
+                                  QKeySequence::Paste);
+    act_paste->setToolTip(
+        QStringLiteral("Вставить элементы в выделенную полосу или в полосу выделенного элемента"));
+    auto* act_duplicate =
+        namedAction(this, QStringLiteral("act_duplicate"), QStringLiteral("Дублировать"),
+                    QKeySequence(Qt::CTRL | Qt::Key_D));
+    selectionActions_ = {act_copy, act_cut, act_duplicate};
 
     bandMenu_ = new QMenu(QStringLiteral("Полоса"), this);
     bandMenu_->setObjectName(QStringLiteral("menu_bands"));
@@ -176,10 +307,32 @@ void ReportDesigner::buildActions() {
     QMenu* edit = menuBar()->addMenu(QStringLiteral("Правка"));
     edit->addActions({act_undo, act_redo});
     edit->addSeparator();
+    edit->addActions({act_cut, act_copy, act_paste, act_duplicate});
+    edit->addSeparator();
     edit->addActions({act_add_text, act_add_line, act_add_rect});
     edit->addMenu(bandMenu_);
     edit->addSeparator();
     edit->addAction(act_delete);
+
+    QMenu* align = menuBar()->addMenu(QStringLiteral("Выравнивание"));
+    align->setObjectName(QStringLiteral("menu_align"));
+    QToolBar* alignBar = new QToolBar(QStringLiteral("Выравнивание"), this);
+    alignBar->setObjectName(QStringLiteral("tb_align"));
+    alignBar->setIconSize(QSize(20, 20));
+    for (const AlignAction& a : alignActions()) {
+        auto* action = namedAction(this, QString::fromLatin1(a.name), QString::fromUtf8(a.caption));
+        action->setIcon(alignIcon(a.op));
+        action->setData(int(a.op));
+        const AlignOp op = a.op;
+        connect(action, &QAction::triggered, this, [this, op] { alignSelection(op); });
+        align->addAction(action);
+        alignBar->addAction(action);
+        if (a.op == AlignOp::VCenters || a.op == AlignOp::SameHeight) {
+            align->addSeparator();
+            alignBar->addSeparator();
+        }
+        alignActions_ << action;
+    }
 
     QToolBar* tools = addToolBar(QStringLiteral("Инструменты"));
     tools->setObjectName(QStringLiteral("tb_main"));
@@ -194,6 +347,12 @@ void ReportDesigner::buildActions() {
     bands->setPopupMode(QToolButton::InstantPopup);
     tools->addWidget(bands);
     tools->addActions({act_add_text, act_add_line, act_add_rect, act_delete});
+    addToolBarBreak();
+    QToolBar* view = addToolBar(QStringLiteral("Вид"));
+    view->setObjectName(QStringLiteral("tb_view"));
+    buildZoomAndGrid(view);
+    addToolBar(alignBar);
+    updateActions();
 
     connect(act_open, &QAction::triggered, this, &ReportDesigner::act_openClick);
     connect(act_save, &QAction::triggered, this, &ReportDesigner::act_saveClick);
@@ -203,6 +362,78 @@ void ReportDesigner::buildActions() {
     connect(act_add_line, &QAction::triggered, this, &ReportDesigner::act_add_lineClick);
     connect(act_add_rect, &QAction::triggered, this, &ReportDesigner::act_add_rectClick);
     connect(act_delete, &QAction::triggered, this, &ReportDesigner::act_deleteClick);
+    connect(act_copy, &QAction::triggered, this, &ReportDesigner::act_copyClick);
+    connect(act_cut, &QAction::triggered, this, &ReportDesigner::act_cutClick);
+    connect(act_paste, &QAction::triggered, this, &ReportDesigner::act_pasteClick);
+    connect(act_duplicate, &QAction::triggered, this, &ReportDesigner::act_duplicateClick);
+}
+
+QWidget* ReportDesigner::buildCanvasArea() {
+    auto* area = new QWidget(this);
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    scroll_ = new QScrollArea(area);
+    scroll_->setObjectName(QStringLiteral("scroll_canvas"));
+    scroll_->setBackgroundRole(QPalette::Dark);
+    scroll_->setWidget(canvas_);
+    scroll_->viewport()->installEventFilter(this);
+    rulerTop_ = new DesignRuler(Qt::Horizontal, area);
+    rulerLeft_ = new DesignRuler(Qt::Vertical, area);
+    auto* corner = new QWidget(area);
+    corner->setFixedSize(DesignRuler::kThickness, DesignRuler::kThickness);
+    grid->addWidget(corner, 0, 0);
+    grid->addWidget(rulerTop_, 0, 1);
+    grid->addWidget(rulerLeft_, 1, 0);
+    grid->addWidget(scroll_, 1, 1);
+    for (QScrollBar* bar : {scroll_->horizontalScrollBar(), scroll_->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] { updateRulers(); });
+    return area;
+}
+
+void ReportDesigner::buildZoomAndGrid(QToolBar* tools) {
+    auto* zoomLabel = new QLabel(QStringLiteral(" Масштаб "), tools);
+    tools->addWidget(zoomLabel);
+    cb_zoom_ = new QComboBox(tools);
+    cb_zoom_->setObjectName(QStringLiteral("cb_zoom"));
+    cb_zoom_->setToolTip(QStringLiteral("Масштаб листа; Ctrl+колесо мыши, Ctrl+плюс, Ctrl+минус"));
+    cb_zoom_->addItem(QStringLiteral("По ширине"), kFitWidth);
+    cb_zoom_->addItem(QStringLiteral("Страница целиком"), kFitPage);
+    for (double level : kZoomLevels)
+        cb_zoom_->addItem(QStringLiteral("%1 %").arg(qRound(level * 100)), level);
+    cb_zoom_->setCurrentIndex(cb_zoom_->findData(1.0));
+    tools->addWidget(cb_zoom_);
+    connect(cb_zoom_, &QComboBox::currentIndexChanged, this, &ReportDesigner::setZoomChoice);
+
+    auto* act_zoom_in = namedAction(this, QStringLiteral("act_zoom_in"), QStringLiteral("Крупнее"),
+                                    QKeySequence::ZoomIn);
+    auto* act_zoom_out = namedAction(this, QStringLiteral("act_zoom_out"), QStringLiteral("Мельче"),
+                                     QKeySequence::ZoomOut);
+    // Ctrl+= as well: on most keyboards plus is Shift+=.
+    act_zoom_in->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    addActions({act_zoom_in, act_zoom_out});
+    connect(act_zoom_in, &QAction::triggered, this, [this] { stepZoom(1); });
+    connect(act_zoom_out, &QAction::triggered, this, [this] { stepZoom(-1); });
+
+    tools->addSeparator();
+    act_grid_ = namedAction(this, QStringLiteral("act_grid"), QStringLiteral("Сетка"));
+    act_grid_->setCheckable(true);
+    act_grid_->setChecked(canvas_->gridShown());
+    act_grid_->setToolTip(
+        QStringLiteral("Показывать сетку; пока она видна, элементы встают на её узлы"));
+    tools->addAction(act_grid_);
+    connect(act_grid_, &QAction::toggled, canvas_, &DesignCanvas::setGridShown);
+    cb_grid_step_ = new QComboBox(tools);
+    cb_grid_step_->setObjectName(QStringLiteral("cb_grid_step"));
+    cb_grid_step_->setToolTip(
+        QStringLiteral("Шаг сетки; на него же сдвигают стрелки, Shift+стрелки — на 0,1 мм"));
+    for (double step : {0.5, 1.0, 2.0, 2.5, 5.0})
+        cb_grid_step_->addItem(QLocale(QLocale::Russian).toString(step) + QStringLiteral(" мм"),
+                               step);
+    cb_grid_step_->setCurrentIndex(cb_grid_step_->findData(canvas_->gridStep()));
+    tools->addWidget(cb_grid_step_);
+    connect(cb_grid_step_, &QComboBox::currentIndexChanged, this,
+            [this] { canvas_->setGridStep(cb_grid_step_->currentData().toDouble()); });
 }
 
 QWidget* ReportDesigner::buildProperties() {
@@ -249,9 +480,13 @@ QWidget* ReportDesigner::buildProperties() {
 
     textPanel_ = new QGroupBox(QStringLiteral("Текст"), panel);
     auto* textForm = new QFormLayout(textPanel_);
-    e_text_ = new QLineEdit(textPanel_);
+    e_text_ = new QPlainTextEdit(textPanel_);
     e_text_->setObjectName(QStringLiteral("e_text"));
-    e_text_->setToolTip(QStringLiteral("Текст; выражения в квадратных скобках: [fdescr_f]"));
+    e_text_->setToolTip(
+        QStringLiteral("Текст, можно в несколько строк; выражения в квадратных скобках: "
+                       "[fdescr_f]"));
+    e_text_->setTabChangesFocus(true);
+    e_text_->setFixedHeight(e_text_->fontMetrics().lineSpacing() * 4 + 12);
     textForm->addRow(QStringLiteral("Текст"), e_text_);
     cb_font_ = new QFontComboBox(textPanel_);
     cb_font_->setObjectName(QStringLiteral("cb_font"));
@@ -322,13 +557,13 @@ QWidget* ReportDesigner::buildProperties() {
         const int band = selection().band;
         change(
             QStringLiteral("Высота полосы"),
-            [&](ReportTemplate& t) { t.bands[size_t(band)].height = height; },
+            [&](ReportTemplate& t) { bandAt(t, band).height = height; },
             QStringLiteral("height@%1").arg(band));
     });
     connect(chk_repeat_, &QCheckBox::toggled, this, [this](bool on) {
         const int band = selection().band;
         change(QStringLiteral("Повтор полосы"),
-               [&](ReportTemplate& t) { t.bands[size_t(band)].repeatOnEveryPage = on; });
+               [&](ReportTemplate& t) { bandAt(t, band).repeatOnEveryPage = on; });
     });
     connect(e_group_, &QLineEdit::textEdited, this, [this] {
         change(
@@ -359,8 +594,9 @@ QWidget* ReportDesigner::buildProperties() {
         editItem([&](ReportItem& item) { item.lineWidth = v; }, QStringLiteral("lineWidth"));
     });
     // The text applies as it is typed, so nothing typed is lost to a save or a close.
-    connect(e_text_, &QLineEdit::textEdited, this, [this] {
-        editItem([&](ReportItem& item) { item.text = e_text_->text(); }, QStringLiteral("text"));
+    connect(e_text_, &QPlainTextEdit::textChanged, this, [this] {
+        editItem([&](ReportItem& item) { item.text = e_text_->toPlainText(); },
+                 QStringLiteral("text"), true);
     });
     connect(cb_format_, &QComboBox::currentTextChanged, this, [this](const QString& format) {
         editItem([&](ReportItem& item) { item.format = format.trimmed(); },
@@ -388,18 +624,32 @@ QWidget* ReportDesigner::buildProperties() {
 }
 
 QWidget* ReportDesigner::buildFieldList() {
-    auto* list = new QListWidget(this);
+    auto* list = new FieldList(this);
     list->setObjectName(QStringLiteral("list_fields"));
-    list->setToolTip(QStringLiteral("Двойной щелчок вставляет имя в текст выделенного элемента"));
-    const auto add = [list](const QStringList& names, const QString& kind) {
+    list->setToolTip(
+        QStringLiteral("Перетащите имя на полосу или щёлкните его дважды: оно встанет в текст "
+                       "выделенного элемента или новым элементом в выделенную полосу"));
+    list->setDragEnabled(true);
+    list->setDragDropMode(QAbstractItemView::DragOnly);
+    list->setWordWrap(true);
+    const auto add = [list](const QStringList& names, const QString& heading) {
+        auto* head = new QListWidgetItem(heading, list);
+        QFont bold = list->font();
+        bold.setBold(true);
+        head->setFont(bold);
+        head->setFlags(Qt::NoItemFlags);
         for (const QString& name : names) {
-            auto* entry = new QListWidgetItem(QStringLiteral("[%1]").arg(name), list);
-            entry->setToolTip(kind);
+            const QString what = describeName(name);
+            auto* entry = new QListWidgetItem(
+                what.isEmpty() ? name : QStringLiteral("%1 — %2").arg(name, what), list);
+            entry->setData(Qt::UserRole, QStringLiteral("[%1]").arg(name));
+            entry->setToolTip(QStringLiteral("[%1]").arg(name));
         }
     };
-    add(report_.data ? report_.data->fieldNames() : kitLineFields(), QStringLiteral("Поле"));
-    add(report_.variableNames, QStringLiteral("Переменная программы"));
-    add(builtinNames(), QStringLiteral("Страница, дата, заголовок и суммы"));
+    add(report_.data ? report_.data->fieldNames() : kitLineFields(),
+        QStringLiteral("Поля строки комплекта"));
+    add(report_.variableNames, QStringLiteral("Переменные программы"));
+    add(builtinNames(), QStringLiteral("Страница, дата, суммы"));
     connect(list, &QListWidget::itemDoubleClicked, this, &ReportDesigner::insertField);
     return list;
 }
@@ -407,18 +657,36 @@ QWidget* ReportDesigner::buildFieldList() {
 void ReportDesigner::select(Selection selection) {
     canvas_->setSelection(selection);
     showProperties();
+    updateActions();
+    updateRulers();
+}
+
+void ReportDesigner::selectItems(const QList<Selection>& items) {
+    canvas_->setSelection(items, items.isEmpty() ? Selection{} : items.last());
+    showProperties();
+    updateActions();
+    updateRulers();
 }
 
 void ReportDesigner::setLayoutState(const ReportTemplate& layout) {
     layout_ = layout;
-    Selection s = canvas_->selection();
-    if (s.band >= int(layout_.bands.size())) s = {};
-    if (s.band >= 0 && s.item >= int(layout_.bands[size_t(s.band)].items.size())) s.item = -1;
+    const auto valid = [this](Selection s) {
+        return s.band >= 0 && s.band < bandCount(layout_) &&
+               s.item < int(bandAt(layout_, s.band).items.size());
+    };
+    Selection current = canvas_->selection();
+    if (!valid(current)) current = {};
+    QList<Selection> items;
+    for (const Selection& s : canvas_->selectedItems())
+        if (valid(s)) items << s;
     canvas_->setTemplate(&layout_);
-    canvas_->setSelection(s);
+    canvas_->setSelection(items, current);
     for (QAction* action : bandMenu_->actions())
         action->setEnabled(!layout_.band(BandKind(bandMenu_->actions().indexOf(action))));
+    if (cb_zoom_ && cb_zoom_->currentData().toDouble() < 0) fitZoom();
     showProperties();
+    updateActions();
+    updateRulers();
 }
 
 void ReportDesigner::change(const QString& what, const std::function<void(ReportTemplate&)>& edit,
@@ -432,22 +700,28 @@ void ReportDesigner::change(const QString& what, const std::function<void(Report
 ReportItem* ReportDesigner::selectedItem(ReportTemplate& layout) const {
     const Selection s = selection();
     if (s.band < 0 || s.item < 0) return nullptr;
-    return &layout.bands[size_t(s.band)].items[size_t(s.item)];
+    return &bandAt(layout, s.band).items[size_t(s.item)];
 }
 
 const ReportItem* ReportDesigner::selectedItem() const {
     return selectedItem(const_cast<ReportTemplate&>(layout_));
 }
 
-void ReportDesigner::editItem(const std::function<void(ReportItem&)>& edit,
-                              const QString& property) {
+void ReportDesigner::editItem(const std::function<void(ReportItem&)>& edit, const QString& property,
+                              bool currentOnly) {
     if (!selectedItem()) return;
-    const Selection s = selection();
-    const QString key = property.isEmpty()
-                            ? QString()
-                            : QStringLiteral("%1@%2/%3").arg(property).arg(s.band).arg(s.item);
+    const QList<Selection> items = currentOnly ? QList<Selection>{selection()} : selectedItems();
+    QString key;
+    if (!property.isEmpty()) {
+        key = property;
+        for (const Selection& s : items) key += QStringLiteral("@%1/%2").arg(s.band).arg(s.item);
+    }
     change(
-        QStringLiteral("Свойства"), [&](ReportTemplate& t) { edit(*selectedItem(t)); }, key);
+        QStringLiteral("Свойства"),
+        [&](ReportTemplate& t) {
+            for (const Selection& s : items) edit(bandAt(t, s.band).items[size_t(s.item)]);
+        },
+        key);
 }
 
 void ReportDesigner::applyPendingInput() {
@@ -469,7 +743,7 @@ void ReportDesigner::showProperties() {
     textPanel_->setEnabled(item && item->kind == ItemKind::Text);
     // Fields are set only when they differ, so the cursor stays where the user types.
     if (e_group_->text() != layout_.groupExpression) e_group_->setText(layout_.groupExpression);
-    const Band* band = s.band >= 0 ? &layout_.bands[size_t(s.band)] : nullptr;
+    const Band* band = s.band >= 0 ? &bandAt(layout_, s.band) : nullptr;
     chk_repeat_->setEnabled(band && !item && band->kind == BandKind::GroupHeader);
     chk_repeat_->setChecked(band && band->repeatOnEveryPage);
     if (band) e_band_height_->setValue(band->height);
@@ -481,7 +755,7 @@ void ReportDesigner::showProperties() {
         chk_borders_[i]->setChecked(item->borders & (1 << i));
     }
     e_line_width_->setValue(item->lineWidth);
-    if (e_text_->text() != item->text) e_text_->setText(item->text);
+    if (e_text_->toPlainText() != item->text) e_text_->setPlainText(item->text);
     if (cb_format_->currentText() != item->format) cb_format_->setCurrentText(item->format);
     cb_font_->setCurrentFont(QFont(item->font.family));
     e_font_size_->setValue(item->font.pointSize);
@@ -494,31 +768,45 @@ void ReportDesigner::showProperties() {
 }
 
 void ReportDesigner::insertField(QListWidgetItem* entry) {
+    const QString name = entry->data(Qt::UserRole).toString();
+    if (name.isEmpty()) return;
     const ReportItem* item = selectedItem();
     if (item && item->kind == ItemKind::Text) {
-        e_text_->insert(entry->text());
-        editItem([&](ReportItem& edited) { edited.text = e_text_->text(); });
+        e_text_->insertPlainText(name);
         return;
     }
-    if (selection().band < 0) return;
-    act_add_textClick();
-    editItem([&](ReportItem& edited) { edited.text = entry->text(); });
+    const int band = targetBand();
+    if (band < 0) return;
+    addTextAt(band, {}, name);
+}
+
+void ReportDesigner::addTextAt(int band, QPointF at, const QString& text) {
+    ReportItem item;
+    item.kind = ItemKind::Text;
+    item.text = text;
+    item.geometry = QRectF(at, QSizeF(40, 5));
+    change(QStringLiteral("Новый элемент"),
+           [&](ReportTemplate& t) { bandAt(t, band).items.push_back(item); });
+    select({band, int(bandAt(layout_, band).items.size()) - 1});
 }
 
 void ReportDesigner::addBand(BandKind kind) {
     if (layout_.band(kind)) return;
     change(QStringLiteral("Новая полоса"), [&](ReportTemplate& t) { t.addBand(kind); });
-    const auto& bands = layout_.bands;
-    const auto it =
-        std::find_if(bands.begin(), bands.end(), [kind](const Band& b) { return b.kind == kind; });
-    select({int(it - bands.begin()), -1});
+    select({bandIndexOf(layout_, kind), -1});
+}
+
+// The band new and pasted items go to: the selected band or the band of the selected
+// item, else the data band, else the first.
+int ReportDesigner::targetBand() const {
+    if (selection().band >= 0) return selection().band;
+    const int data = bandIndexOf(layout_, BandKind::Data);
+    if (data >= 0) return data;
+    return bandCount(layout_) > 0 ? 0 : -1;
 }
 
 void ReportDesigner::addItem(ItemKind kind) {
-    int band = selection().band;
-    if (band < 0 && layout_.band(BandKind::Data))
-        band = int(layout_.band(BandKind::Data) - &layout_.bands[0]);
-    if (band < 0 && !layout_.bands.empty()) band = 0;
+    const int band = targetBand();
     if (band < 0) {
         prompts().message(this, QStringLiteral("Редактор шаблона"),
                           QStringLiteral("Сначала добавьте полосу: элементы лежат в полосах."));
@@ -529,28 +817,275 @@ void ReportDesigner::addItem(ItemKind kind) {
     item.geometry = QRectF(0, 0, 40, kind == ItemKind::Line ? 0 : 5);
     if (kind == ItemKind::Text) item.text = QStringLiteral("Текст");
     change(QStringLiteral("Новый элемент"),
-           [&](ReportTemplate& t) { t.bands[size_t(band)].items.push_back(item); });
-    select({band, int(layout_.bands[size_t(band)].items.size()) - 1});
+           [&](ReportTemplate& t) { bandAt(t, band).items.push_back(item); });
+    select({band, int(bandAt(layout_, band).items.size()) - 1});
 }
 
 void ReportDesigner::act_add_textClick() { addItem(ItemKind::Text); }
 void ReportDesigner::act_add_lineClick() { addItem(ItemKind::Line); }
 void ReportDesigner::act_add_rectClick() { addItem(ItemKind::Rect); }
 
+namespace {
+
+// Erases the items from their bands; later items first, so the indexes stay right.
+void eraseItems(ReportTemplate& t, QList<Selection> items) {
+    std::sort(items.begin(), items.end(), [](Selection a, Selection b) {
+        return a.band != b.band ? a.band > b.band : a.item > b.item;
+    });
+    for (const Selection& s : items) {
+        auto& list = bandAt(t, s.band).items;
+        list.erase(list.begin() + s.item);
+    }
+}
+
+}  // namespace
+
 void ReportDesigner::act_deleteClick() {
     const Selection s = selection();
     if (s.band < 0) return;
-    if (s.item >= 0) {
-        change(QStringLiteral("Удаление элемента"), [&](ReportTemplate& t) {
-            auto& items = t.bands[size_t(s.band)].items;
-            items.erase(items.begin() + s.item);
-        });
+    const QList<Selection> items = selectedItems();
+    if (!items.isEmpty()) {
+        change(items.size() > 1 ? QStringLiteral("Удаление элементов")
+                                : QStringLiteral("Удаление элемента"),
+               [&](ReportTemplate& t) { eraseItems(t, items); });
         select({s.band, -1});
         return;
     }
-    change(QStringLiteral("Удаление полосы"),
-           [&](ReportTemplate& t) { t.bands.erase(t.bands.begin() + s.band); });
+    change(QStringLiteral("Удаление полосы"), [&](ReportTemplate& t) { removeBand(t, s.band); });
     select({});
+}
+
+ReportTemplate ReportDesigner::copiedItems() const {
+    QList<Selection> items = selectedItems();
+    std::sort(items.begin(), items.end(), [](Selection a, Selection b) {
+        return a.band != b.band ? a.band < b.band : a.item < b.item;
+    });
+    ReportTemplate clip;
+    clip.page = layout_.page;
+    clip.addBand(BandKind::Data, 0);
+    Band& band = *clip.band(BandKind::Data);
+    const double top = canvas_->bandTopMm(items.first().band);
+    for (const Selection& s : items) {
+        ReportItem item = bandAt(layout_, s.band).items[size_t(s.item)];
+        item.geometry.translate(0, canvas_->bandTopMm(s.band) - top);
+        band.height = std::max(band.height, item.geometry.bottom());
+        band.items.push_back(item);
+    }
+    return clip;
+}
+
+void ReportDesigner::act_copyClick() {
+    if (selectedItems().isEmpty()) return;
+    const ReportTemplate clip = copiedItems();
+    auto* data = new QMimeData;
+    data->setData(kItemsMimeType, templateToXml(clip));
+    QStringList texts;
+    for (const ReportItem& item : clip.band(BandKind::Data)->items)
+        if (item.kind == ItemKind::Text) texts << item.text;
+    data->setText(texts.join(QLatin1Char('\n')));
+    QGuiApplication::clipboard()->setMimeData(data);
+    statusBar()->showMessage(
+        QStringLiteral("Скопировано элементов: %1").arg(clip.band(BandKind::Data)->items.size()));
+}
+
+void ReportDesigner::act_cutClick() {
+    const QList<Selection> items = selectedItems();
+    if (items.isEmpty()) return;
+    act_copyClick();
+    change(QStringLiteral("Вырезание"), [&](ReportTemplate& t) { eraseItems(t, items); });
+    select({items.last().band, -1});
+}
+
+void ReportDesigner::act_pasteClick() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasFormat(kItemsMimeType)) {
+        statusBar()->showMessage(QStringLiteral("В буфере обмена нет элементов шаблона"));
+        return;
+    }
+    const int band = targetBand();
+    if (band < 0) {
+        prompts().message(this, QStringLiteral("Редактор шаблона"),
+                          QStringLiteral("Сначала добавьте полосу: элементы лежат в полосах."));
+        return;
+    }
+    try {
+        pasteItems(parseTemplate(data->data(kItemsMimeType), QStringLiteral("буфер обмена")), band,
+                   false);
+    } catch (const AppError& e) {
+        prompts().error(this, e.message());
+    }
+}
+
+void ReportDesigner::pasteItems(ReportTemplate copied, int band, bool shifted) {
+    const Band* from = copied.band(BandKind::Data);
+    if (!from || from->items.empty()) return;
+    std::vector<ReportItem> items = from->items;
+    const auto& there = bandAt(layout_, band).items;
+    // Pasted onto the very place of the originals, the copies would hide behind them.
+    const bool onTop = std::any_of(items.begin(), items.end(), [&](const ReportItem& item) {
+        return std::any_of(there.begin(), there.end(),
+                           [&](const ReportItem& old) { return old.geometry == item.geometry; });
+    });
+    if (shifted || onTop) {
+        const double step = std::max(2.0, canvas_->gridStep());
+        for (ReportItem& item : items) item.geometry.translate(step, step);
+    }
+    const int first = int(there.size());
+    change(QStringLiteral("Вставка"), [&](ReportTemplate& t) {
+        Band& target = bandAt(t, band);
+        for (const ReportItem& item : items) {
+            target.items.push_back(item);
+            target.height = std::max(target.height, item.geometry.bottom());
+        }
+    });
+    QList<Selection> pasted;
+    for (int i = 0; i < int(items.size()); ++i) pasted << Selection{band, first + i};
+    selectItems(pasted);
+}
+
+void ReportDesigner::act_duplicateClick() {
+    const QList<Selection> items = selectedItems();
+    if (items.isEmpty()) return;
+    const double step = std::max(2.0, canvas_->gridStep());
+    QList<Selection> copies;
+    change(QStringLiteral("Дублирование"), [&](ReportTemplate& t) {
+        for (const Selection& s : items) {
+            Band& band = bandAt(t, s.band);
+            ReportItem copy = band.items[size_t(s.item)];
+            copy.geometry.translate(step, step);
+            band.height = std::max(band.height, copy.geometry.bottom());
+            band.items.push_back(copy);
+            copies << Selection{s.band, int(band.items.size()) - 1};
+        }
+    });
+    selectItems(copies);
+}
+
+void ReportDesigner::alignSelection(AlignOp op) {
+    const QList<Selection> items = selectedItems();
+    if (items.size() < 2) return;
+    std::vector<QRectF> rects;
+    for (const Selection& s : items)
+        rects.push_back(bandAt(layout_, s.band).items[size_t(s.item)].geometry);
+    const auto reference = size_t(std::max<qsizetype>(0, items.indexOf(selection())));
+    alignRects(rects, op, reference);
+    QString what;
+    for (const AlignAction& a : alignActions())
+        if (a.op == op) what = QString::fromUtf8(a.caption);
+    change(what, [&](ReportTemplate& t) {
+        for (size_t i = 0; i < rects.size(); ++i) {
+            const Selection& s = items[qsizetype(i)];
+            bandAt(t, s.band).items[size_t(s.item)].geometry = rects[i];
+        }
+    });
+}
+
+void ReportDesigner::nudge(QPointF delta, bool autoRepeat) {
+    const QList<Selection> items = selectedItems();
+    if (items.isEmpty()) return;
+    if (!autoRepeat) ++nudgePress_;
+    // The selection moves as one: it stops where its first item meets the band's edge.
+    for (const Selection& s : items) {
+        const QRectF& g = bandAt(layout_, s.band).items[size_t(s.item)].geometry;
+        delta.setX(std::max(delta.x(), -std::min(g.left(), g.right())));
+        delta.setY(std::max(delta.y(), -std::min(g.top(), g.bottom())));
+    }
+    if (delta.isNull()) return;
+    change(
+        QStringLiteral("Сдвиг"),
+        [&](ReportTemplate& t) {
+            for (const Selection& s : items) {
+                QRectF& g = bandAt(t, s.band).items[size_t(s.item)].geometry;
+                g.translate(delta);
+                // Tenths of a millimetre, without the binary fractions of repeated steps.
+                g.moveTo(std::round(g.x() * 1000) / 1000, std::round(g.y() * 1000) / 1000);
+            }
+        },
+        QStringLiteral("nudge#%1").arg(nudgePress_));
+}
+
+void ReportDesigner::updateActions() {
+    const qsizetype count = selectedItems().size();
+    for (QAction* action : selectionActions_) action->setEnabled(count > 0);
+    for (QAction* action : alignActions_) {
+        const auto op = AlignOp(action->data().toInt());
+        const bool spread = op == AlignOp::DistributeH || op == AlignOp::DistributeV;
+        action->setEnabled(count >= (spread ? 3 : 2));
+    }
+}
+
+void ReportDesigner::setZoomChoice(int index) {
+    const double level = cb_zoom_->itemData(index).toDouble();
+    if (level < 0) {
+        fitZoom();
+        return;
+    }
+    // The middle of what is seen stays in the middle.
+    QScrollBar* h = scroll_->horizontalScrollBar();
+    QScrollBar* v = scroll_->verticalScrollBar();
+    const double fx = (h->value() + h->pageStep() / 2.0) / std::max(1, canvas_->width());
+    const double fy = (v->value() + v->pageStep() / 2.0) / std::max(1, canvas_->height());
+    canvas_->setZoom(level);
+    h->setValue(int(fx * canvas_->width() - h->pageStep() / 2.0));
+    v->setValue(int(fy * canvas_->height() - v->pageStep() / 2.0));
+    updateRulers();
+}
+
+void ReportDesigner::fitZoom() {
+    const double mode = cb_zoom_->currentData().toDouble();
+    const QSize room = scroll_->viewport()->size();
+    const double byWidth = (room.width() - DesignCanvas::kCaptionGutter - 4) /
+                           (layout_.page.width * DesignCanvas::kPixelsPerMm);
+    const double byHeight =
+        (room.height() - 4) / (layout_.page.height * DesignCanvas::kPixelsPerMm);
+    canvas_->setZoom(mode == kFitPage ? std::min(byWidth, byHeight) : byWidth);
+    updateRulers();
+}
+
+void ReportDesigner::stepZoom(int steps) {
+    const double now = canvas_->zoom();
+    double next = now;
+    if (steps > 0) {
+        for (double level : kZoomLevels)
+            if (level > now + 1e-6) {
+                next = level;
+                break;
+            }
+    } else {
+        for (double level : kZoomLevels)
+            if (level < now - 1e-6) next = level;
+    }
+    if (next == now) return;
+    cb_zoom_->setCurrentIndex(cb_zoom_->findData(next));
+}
+
+void ReportDesigner::updateRulers() {
+    if (!rulerTop_) return;
+    const QPoint at = canvas_->mapTo(scroll_, QPoint(0, 0));
+    const double scale = canvas_->pixelsPerMm();
+    const PageSetup& page = layout_.page;
+    rulerTop_->setScale(at.x(), scale);
+    rulerLeft_->setScale(at.y(), scale);
+    rulerTop_->setPaper(page.width, page.marginLeft, page.marginRight);
+    rulerLeft_->setPaper(page.height, page.marginTop, page.marginBottom);
+    const ReportItem* item = selectedItem();
+    if (!item) {
+        rulerTop_->setMark(0, 0);
+        rulerLeft_->setMark(0, 0);
+        return;
+    }
+    const QRectF g = item->geometry.normalized();
+    const double top = canvas_->bandTopMm(selection().band);
+    rulerTop_->setMark(page.marginLeft + g.left(), page.marginLeft + g.right());
+    rulerLeft_->setMark(top + g.top(), top + g.bottom());
+}
+
+bool ReportDesigner::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
+        if (cb_zoom_->currentData().toDouble() < 0) fitZoom();
+        updateRulers();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 std::optional<ReportTemplate> ReportDesigner::readForEditing(QWidget* parent, const QString& path,

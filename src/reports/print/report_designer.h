@@ -9,8 +9,12 @@
 #include "reports/engine/data_set.h"
 #include "reports/engine/report_template.h"
 #include "reports/print/design_canvas.h"
+#include "reports/print/item_align.h"
 
 class QCheckBox;
+class QPlainTextEdit;
+class QToolBar;
+class QScrollArea;
 class QComboBox;
 class QDoubleSpinBox;
 class QFontComboBox;
@@ -21,9 +25,12 @@ class QMenu;
 
 namespace report {
 
+class DesignRuler;
+
 // The template designer: bands and items are added, moved, resized and deleted with the
-// mouse, their properties edited in the panel on the right, every change can be undone,
-// and "Сохранить" writes the template back to the file it came from.
+// mouse, lined up, copied and pasted (also between two designer windows), their properties
+// edited in the panel on the right, every change can be undone, and "Сохранить" writes the
+// template back to the file it came from.
 class ReportDesigner : public QMainWindow {
     Q_OBJECT
 
@@ -40,8 +47,14 @@ class ReportDesigner : public QMainWindow {
                    QWidget* parent = nullptr);
 
     const ReportTemplate& layout() const { return layout_; }
+    // The band or item last clicked; selectedItems() has all the selected items.
     Selection selection() const { return canvas_->selection(); }
+    QList<Selection> selectedItems() const { return canvas_->selectedItems(); }
     void select(Selection selection);
+    // Several items; the last is the current one.
+    void selectItems(const QList<Selection>& items);
+    DesignCanvas* canvas() const { return canvas_; }
+    double zoom() const { return canvas_->zoom(); }
     QUndoStack& undoStack() { return undo_; }
     QString templatePath() const { return path_; }
     // What is shown differs from the file (a damaged or missing one was replaced): closing
@@ -64,15 +77,26 @@ class ReportDesigner : public QMainWindow {
     void act_add_lineClick();
     void act_add_rectClick();
     void act_deleteClick();
+    void act_copyClick();
+    void act_cutClick();
+    void act_pasteClick();
+    void act_duplicateClick();
+    void alignSelection(AlignOp op);
     void addBand(BandKind kind);
+
+    // The clipboard format of copied items: a template file holding them.
+    static inline const QString kItemsMimeType = QStringLiteral("application/x-zelmo-report-items");
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     friend class TemplateChange;
 
     void buildActions();
+    void buildZoomAndGrid(QToolBar* tools);
+    QWidget* buildCanvasArea();
     QWidget* buildProperties();
     QWidget* buildFieldList();
     void setLayoutState(const ReportTemplate& layout);
@@ -87,10 +111,24 @@ class ReportDesigner : public QMainWindow {
     void showProperties();
     // property names what is edited: repeated edits of one property of one item merge;
     // an empty name never merges (a tick, a choice).
-    void editItem(const std::function<void(ReportItem&)>& edit, const QString& property = {});
+    // The edit applies to every selected item, or with currentOnly to the current one.
+    void editItem(const std::function<void(ReportItem&)>& edit, const QString& property = {},
+                  bool currentOnly = false);
     // The value still being typed into a field counts before a save.
     void applyPendingInput();
     void insertField(QListWidgetItem* entry);
+    void addTextAt(int band, QPointF at, const QString& text);
+    void nudge(QPointF delta, bool autoRepeat);
+    // Items in clipboard form: positions relative to the topmost item's band, so that
+    // items of several bands keep their places to one another.
+    ReportTemplate copiedItems() const;
+    void pasteItems(ReportTemplate copied, int band, bool shifted);
+    int targetBand() const;
+    void setZoomChoice(int index);
+    void stepZoom(int steps);
+    void fitZoom();
+    void updateRulers();
+    void updateActions();
     bool save();
 
     ReportTemplate layout_;
@@ -99,8 +137,18 @@ class ReportDesigner : public QMainWindow {
     QUndoStack undo_;
     DesignCanvas* canvas_ = nullptr;
     QMenu* bandMenu_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    DesignRuler* rulerTop_ = nullptr;
+    DesignRuler* rulerLeft_ = nullptr;
+    QComboBox* cb_zoom_ = nullptr;
+    QComboBox* cb_grid_step_ = nullptr;
+    QAction* act_grid_ = nullptr;
+    QList<QAction*> selectionActions_;
+    QList<QAction*> alignActions_;
+    // Arrow presses of one key held down merge into one undo step; each new press counts.
+    int nudgePress_ = 0;
 
-    QLineEdit* e_text_ = nullptr;
+    QPlainTextEdit* e_text_ = nullptr;
     QFontComboBox* cb_font_ = nullptr;
     QDoubleSpinBox* e_font_size_ = nullptr;
     QCheckBox* chk_bold_ = nullptr;
