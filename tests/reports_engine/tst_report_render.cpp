@@ -25,7 +25,7 @@ void addBand(ReportTemplate& t, BandKind kind, double height, std::vector<Report
 ReportTemplate everyBand() {
     ReportTemplate t;
     t.page = {100, 80, 10, 10, 10, 10};
-    t.groupExpression = QStringLiteral("[fobject]");
+    t.setGroupExpression(0, QStringLiteral("[fobject]"));
     addBand(t, BandKind::PageFooter, 5, {textItem(0, 80, 5, "Стр. [PAGE] из [PAGES]")});
     addBand(t, BandKind::Summary, 5, {textItem(0, 80, 5, "Всего [SUM(fsumm)] = [TOTAL(fsumm)]")});
     addBand(t, BandKind::GroupFooter, 5,

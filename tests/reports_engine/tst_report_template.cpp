@@ -11,7 +11,7 @@ namespace {
 ReportTemplate everything() {
     ReportTemplate t;
     t.page = {148, 210, 12.5, 8, 9, 11};
-    t.groupExpression = QStringLiteral("[fobject] & <[ffirm]>");
+    t.setGroupExpression(0, QStringLiteral("[fobject] & <[ffirm]>"));
     for (int k = BandKindCount - 1; k >= 0; --k) t.addBand(BandKind(k), 7 + k);
     ReportItem text;
     text.geometry = QRectF(1.25, 2, 30.5, 6);
@@ -74,7 +74,7 @@ void TestReportTemplate::defaultTemplateLoadsAndRoundTrips() {
     const auto shipped = loadTemplate(QStringLiteral(ZELMO_REPORT_TEMPLATE));
     QVERIFY(shipped.has_value());
     QCOMPARE(int(shipped->bands.size()), BandKindCount);
-    QCOMPARE(shipped->groupExpression, QStringLiteral("[fobject]"));
+    QCOMPARE(shipped->groupExpression(), QStringLiteral("[fobject]"));
     QVERIFY(parseTemplate(templateToXml(*shipped), "x") == *shipped);
 }
 

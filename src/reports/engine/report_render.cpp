@@ -95,6 +95,8 @@ PlacedBand layoutBand(const Band& band, const EvalContext& context) {
             case ItemKind::Rect:
                 placed.pieces.boxes.push_back({item.geometry, item.lineWidth});
                 break;
+            case ItemKind::Image:
+                break;
         }
     }
     return placed;
@@ -140,7 +142,7 @@ class Renderer {
 
   private:
     bool grouped() const {
-        return !layout_.groupExpression.isEmpty() &&
+        return !layout_.groupExpression().isEmpty() &&
                (layout_.band(BandKind::GroupHeader) || layout_.band(BandKind::GroupFooter));
     }
 
@@ -151,7 +153,7 @@ class Renderer {
         std::vector<RowRange> out;
         QString key;
         for (int row = 0; row < rows; ++row) {
-            const QString rowKey = expandText(layout_.groupExpression, context(row, {}));
+            const QString rowKey = expandText(layout_.groupExpression(), context(row, {}));
             if (out.empty() || rowKey != key) out.push_back({row, row});
             out.back().last = row;
             key = rowKey;

@@ -52,7 +52,7 @@ class Reader {
                 if (name == QLatin1String("page"))
                     tolerate(QStringLiteral("размеры страницы"), [&] { layout.page = readPage(); });
                 else if (name == QLatin1String("group"))
-                    layout.groupExpression = xml_.attributes().value("expression").toString();
+                    layout.setGroupExpression(0, xml_.attributes().value("expression").toString());
                 else if (name == QLatin1String("band"))
                     tolerate(QStringLiteral("полоса"), [&] { readBand(layout); });
                 else
@@ -240,7 +240,7 @@ QString nameOf(int value, const Named (&names)[N]) {
 }
 
 void writeItem(QXmlStreamWriter& xml, const ReportItem& item) {
-    static const char* const kTags[] = {"text", "line", "rect"};
+    static const char* const kTags[] = {"text", "line", "rect", "image"};
     xml.writeStartElement(QLatin1String(kTags[int(item.kind)]));
     xml.writeAttribute("x", numberText(item.geometry.x()));
     xml.writeAttribute("y", numberText(item.geometry.y()));
@@ -334,9 +334,9 @@ QByteArray templateToXml(const ReportTemplate& layout) {
     xml.writeAttribute("right", numberText(page.marginRight));
     xml.writeAttribute("bottom", numberText(page.marginBottom));
     xml.writeEndElement();
-    if (!layout.groupExpression.isEmpty()) {
+    if (!layout.groupExpression().isEmpty()) {
         xml.writeStartElement("group");
-        xml.writeAttribute("expression", layout.groupExpression);
+        xml.writeAttribute("expression", layout.groupExpression());
         xml.writeEndElement();
     }
     for (const Band& band : layout.bands) {

@@ -568,7 +568,7 @@ QWidget* ReportDesigner::buildProperties() {
     connect(e_group_, &QLineEdit::textEdited, this, [this] {
         change(
             QStringLiteral("Группировка"),
-            [&](ReportTemplate& t) { t.groupExpression = e_group_->text(); },
+            [&](ReportTemplate& t) { t.setGroupExpression(0, e_group_->text()); },
             QStringLiteral("group"));
     });
     for (int i = 0; i < 4; ++i) {
@@ -742,7 +742,7 @@ void ReportDesigner::showProperties() {
     itemPanel_->setEnabled(item != nullptr);
     textPanel_->setEnabled(item && item->kind == ItemKind::Text);
     // Fields are set only when they differ, so the cursor stays where the user types.
-    if (e_group_->text() != layout_.groupExpression) e_group_->setText(layout_.groupExpression);
+    if (e_group_->text() != layout_.groupExpression()) e_group_->setText(layout_.groupExpression());
     const Band* band = s.band >= 0 ? &bandAt(layout_, s.band) : nullptr;
     chk_repeat_->setEnabled(band && !item && band->kind == BandKind::GroupHeader);
     chk_repeat_->setChecked(band && band->repeatOnEveryPage);
