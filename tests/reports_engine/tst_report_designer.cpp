@@ -8,6 +8,7 @@
 #include "reports/engine/report_render.h"
 #include "reports/engine/template_file.h"
 #include "reports/print/design_ruler.h"
+#include "reports/print/page_setup_dialog.h"
 #include "reports/print/report_designer.h"
 #include "ui/prompts.h"
 
@@ -115,6 +116,11 @@ class TestReportDesigner : public QObject {
     void pastesIntoAnotherDesigner();
     void fieldListDescribesAndInserts();
     void designedFormPrintsWhereItWasPlaced();
+    void pageSetupDialog_data();
+    void pageSetupDialog();
+    void textColoursFramesAndLines();
+    void groupsAndBandFlags();
+    void imageFromAFile();
 
   private:
     ScriptedPrompts prompts_;
@@ -504,6 +510,240 @@ void TestReportDesigner::designedFormPrintsWhereItWasPlaced() {
     QVERIFY2(std::abs(supplier.y() - 15) < 1.5, qPrintable(QString::number(supplier.y())));
     QVERIFY2(std::abs(invoice.x() - 25) < 1.5, qPrintable(QString::number(invoice.x())));
     QVERIFY(std::abs(invoice.y() - supplier.y()) < 0.2);
+}
+
+void TestReportDesigner::pageSetupDialog_data() {
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<QString>("orientation");
+    QTest::addColumn<QSizeF>("size");
+    QTest::newRow("A4 альбомная") << "A4"
+                                  << "Альбомная" << QSizeF(297, 210);
+    QTest::newRow("A3 книжная") << "A3"
+                                << "Книжная" << QSizeF(297, 420);
+    QTest::newRow("A5 альбомная") << "A5"
+                                  << "Альбомная" << QSizeF(210, 148);
+    QTest::newRow("Letter") << "Letter"
+                            << "Книжная" << QSizeF(215.9, 279.4);
+}
+
+// "Параметры страницы" sets paper, orientation and margins of the file; the canvas and its
+// rulers follow, and one undo puts the page back.
+void TestReportDesigner::pageSetupDialog() {
+    QFETCH(QString, paper);
+    QFETCH(QString, orientation);
+    QFETCH(QSizeF, size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("form1.lrf");
+    ReportDesigner designer(form(), path, {});
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    action(&designer, "act_page_setup")->trigger();
+    auto* dialog = designer.findChild<PageSetupDialog*>();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Параметры страницы"));
+    auto* paperBox = dialog->findChild<QComboBox*>("cb_paper");
+    paperBox->setCurrentIndex(paperBox->findText(paper, Qt::MatchStartsWith));
+    dialog->findChild<QComboBox*>("cb_orientation")->setCurrentText(orientation);
+    auto* left = dialog->findChild<QDoubleSpinBox*>("e_margin_left");
+    // Margins that leave no room are refused in the dialog, which stays open.
+    left->setValue(400);
+    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttons");
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->findChild<QLabel*>("label_error")->text().contains("Поля слишком широки"));
+    left->setValue(25);
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QVERIFY(!designer.findChild<PageSetupDialog*>() ||
+            !designer.findChild<PageSetupDialog*>()->isVisible());
+
+    const PageSetup& page = designer.layout().page;
+    QCOMPARE(QSizeF(page.width, page.height), size);
+    QCOMPARE(page.marginLeft, 25.0);
+    QCOMPARE(designer.canvas()->width(),
+             int(size.width() * DesignCanvas::kPixelsPerMm) + 1 + DesignCanvas::kCaptionGutter);
+    QCOMPARE(designer.canvas()->bandRect(kData).width(),
+             (size.width() - 25 - 10) * DesignCanvas::kPixelsPerMm);
+    action(&designer, "act_save")->trigger();
+    const auto saved = loadTemplate(path);
+    QCOMPARE(paperKey(saved->page.paper), paper);
+    QCOMPARE(saved->page.orientation == Orientation::Landscape, orientation == "Альбомная");
+    QCOMPARE(QSizeF(saved->page.width, saved->page.height), size);
+    QCOMPARE(saved->page.marginLeft, 25.0);
+    designer.undoStack().undo();
+    QVERIFY(designer.layout().page == form().page);
+}
+
+// Colour and background from the colour dialog, a frame side with its own width and a text
+// of several lines typed with Enter, each one undo step, all in the saved file.
+void TestReportDesigner::textColoursFramesAndLines() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("form1.lrf");
+    ReportDesigner designer(form(), path, {});
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    auto* canvas = designer.canvas();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, centre(canvas, kData, 1));
+    const auto item = [&] { return designer.layout().bands[kData].items[1]; };
+    const auto pickColour = [&](const char* button, QColor colour) {
+        QTest::mouseClick(designer.findChild<QPushButton*>(button), Qt::LeftButton);
+        auto* dialog = designer.findChild<QColorDialog*>("dlg_color");
+        QVERIFY(dialog && dialog->isVisible());
+        dialog->setCurrentColor(colour);
+        dialog->accept();
+        QApplication::processEvents();
+    };
+    pickColour("btn_color", QColor(200, 0, 0));
+    QCOMPARE(item().color, QColor(200, 0, 0));
+    pickColour("btn_background", QColor(230, 240, 255));
+    QCOMPARE(item().background, QColor(230, 240, 255));
+    // A cancelled dialog changes nothing.
+    QTest::mouseClick(designer.findChild<QPushButton*>("btn_color"), Qt::LeftButton);
+    designer.findChild<QColorDialog*>("dlg_color")->reject();
+    QCOMPARE(item().color, QColor(200, 0, 0));
+
+    designer.findChild<QCheckBox*>("chk_border_left")->click();
+    auto* leftWidth = designer.findChild<QDoubleSpinBox*>("e_border_width_left");
+    QVERIFY(leftWidth->isEnabled());
+    QCOMPARE(leftWidth->value(), 0.2);  // the item's line width until it has its own
+    leftWidth->setValue(0.8);
+    designer.findChild<QCheckBox*>("chk_border_bottom")->click();
+    QCOMPARE(item().borders, int(BorderLeft | BorderBottom));
+    QCOMPARE(item().borderWidth(SideLeft), 0.8);
+    QCOMPARE(item().borderWidth(SideBottom), 0.2);
+
+    auto* edit = designer.findChild<QPlainTextEdit*>("e_text");
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "Total");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, "[fsumm]");
+    QCOMPARE(item().text, QStringLiteral("Total\n[fsumm]"));
+
+    action(&designer, "act_save")->trigger();
+    const ReportItem saved = loadTemplate(path)->bands.at(kData).items.at(1);
+    QCOMPARE(saved.color, QColor(200, 0, 0));
+    QCOMPARE(saved.background, QColor(230, 240, 255));
+    QCOMPARE(saved.borderWidth(SideLeft), 0.8);
+    QCOMPARE(saved.text, QStringLiteral("Total\n[fsumm]"));
+
+    QTest::mouseClick(designer.findChild<QPushButton*>("btn_no_background"), Qt::LeftButton);
+    QVERIFY(!item().background.isValid());
+    auto& undo = designer.undoStack();
+    // colour, background, left side, its width, bottom side, the typing, no background
+    QCOMPARE(undo.count(), 7);
+    undo.undo();
+    QCOMPARE(item().background, QColor(230, 240, 255));
+    while (undo.canUndo()) undo.undo();
+    QVERIFY(designer.layout() == form());
+}
+
+// Groups by object, then by supplier: each level with its header and footer bands in page
+// order; a band printed from a new page and only if a condition holds.
+void TestReportDesigner::groupsAndBandFlags() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("form1.lrf");
+    ReportDesigner designer(form(), path, {});
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    auto* add = designer.findChild<QPushButton*>("btn_group_add");
+    auto* expression = designer.findChild<QLineEdit*>("e_group");
+    QTest::mouseClick(add, Qt::LeftButton);
+    QTest::keyClicks(expression, "[fobject]");
+    QTest::mouseClick(add, Qt::LeftButton);
+    QTest::keyClicks(expression, "[ffirm]");
+    const ReportTemplate& t = designer.layout();
+    QCOMPARE(t.groups.size(), size_t(2));
+    QCOMPARE(t.groupExpression(0), QStringLiteral("[fobject]"));
+    QCOMPARE(t.groupExpression(1), QStringLiteral("[ffirm]"));
+    QStringList order;
+    for (const Band& band : t.bands)
+        order << QStringLiteral("%1/%2").arg(bandKindKey(band.kind)).arg(band.groupLevel);
+    QCOMPARE(order, QStringList({"page-header/0", "group-header/0", "group-header/1", "data/0",
+                                 "group-footer/1", "group-footer/0"}));
+    auto* groups = designer.findChild<QListWidget*>("list_groups");
+    QCOMPARE(groups->count(), 2);
+    QCOMPARE(groups->item(1)->text(), QStringLiteral("2. [ffirm]"));
+
+    // The object's header: on every page its lines run to; the supplier's footer: printed
+    // only where the supplier has a sum.
+    auto* canvas = designer.canvas();
+    const auto clickBand = [&](int band) {
+        QTest::mouseClick(canvas, Qt::LeftButton, {},
+                          (canvas->bandRect(band).topRight() + QPointF(-4, 4)).toPoint());
+        QCOMPARE(designer.selection(), (Selection{band, -1}));
+    };
+    clickBand(1);
+    QCOMPARE(groups->currentRow(), 0);
+    designer.findChild<QCheckBox*>("chk_repeat")->click();
+    designer.findChild<QCheckBox*>("chk_new_page")->click();
+    clickBand(4);
+    QCOMPARE(groups->currentRow(), 1);
+    QVERIFY(!designer.findChild<QCheckBox*>("chk_repeat")->isEnabled());
+    auto* condition = designer.findChild<QLineEdit*>("e_print_if");
+    QTest::keyClicks(condition, "[fsumm] > 0");
+    action(&designer, "act_save")->trigger();
+    const auto saved = loadTemplate(path);
+    QVERIFY(saved);
+    QVERIFY(*saved == designer.layout());
+    QVERIFY(saved->band(BandKind::GroupHeader, 0)->repeatOnEveryPage);
+    QVERIFY(saved->band(BandKind::GroupHeader, 0)->startNewPage);
+    QCOMPARE(saved->band(BandKind::GroupFooter, 1)->printIf, QStringLiteral("[fsumm] > 0"));
+
+    // Removing the inner level takes its bands with it, in one undo step.
+    groups->setCurrentRow(1);
+    QTest::mouseClick(designer.findChild<QPushButton*>("btn_group_remove"), Qt::LeftButton);
+    QCOMPARE(designer.layout().groups.size(), size_t(1));
+    QVERIFY(!designer.layout().band(BandKind::GroupFooter, 1));
+    QCOMPARE(designer.layout().bands.size(), size_t(4));
+    designer.undoStack().undo();
+    QVERIFY(designer.layout() == *saved);
+}
+
+void TestReportDesigner::imageFromAFile() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("form1.lrf");
+    const QString logo = dir.filePath("логотип.png");
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(QColor(20, 120, 60));
+    QVERIFY(picture.save(logo));
+    ReportDesigner designer(form(), path, {});
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    auto* canvas = designer.canvas();
+    QTest::mouseClick(canvas, Qt::LeftButton, {},
+                      (canvas->bandRect(kHeader).topRight() + QPointF(-4, 4)).toPoint());
+
+    // Not a picture: told so, nothing added.
+    const QString notPicture = dir.filePath("заметка.png");
+    QFile note(notPicture);
+    QVERIFY(note.open(QIODevice::WriteOnly));
+    note.write("не рисунок");
+    note.close();
+    prompts_.openPath = notPicture;
+    action(&designer, "act_add_image")->trigger();
+    QCOMPARE(prompts_.errors.size(), 1);
+    QCOMPARE(designer.layout().bands[kHeader].items.size(), size_t(2));
+
+    prompts_.openPath = logo;
+    action(&designer, "act_add_image")->trigger();
+    QCOMPARE(designer.selection(), (Selection{kHeader, 2}));
+    const ReportItem& image = designer.layout().bands[kHeader].items[2];
+    QCOMPARE(image.kind, ItemKind::Image);
+    QCOMPARE(image.geometry, QRectF(0, 0, 40, 20));  // proportions of the picture
+    QVERIFY(image.keepAspect);
+    QVERIFY(designer.findChild<QCheckBox*>("chk_keep_aspect")->isEnabled());
+    // The canvas shows it: the picture's green inside the item.
+    const QImage shown = canvas->grab().toImage();
+    QCOMPARE(shown.pixelColor(canvas->itemRect(kHeader, 2).center().toPoint()),
+             QColor(20, 120, 60));
+
+    action(&designer, "act_save")->trigger();
+    QFile::remove(logo);  // embedded: the template no longer needs the file
+    const auto saved = loadTemplate(path);
+    const ReportItem& kept = saved->bands.at(kHeader).items.at(2);
+    QCOMPARE(kept.kind, ItemKind::Image);
+    QCOMPARE(QImage::fromData(kept.imageData).size(), QSize(200, 100));
+    QCOMPARE(QImage::fromData(kept.imageData).pixelColor(5, 5), QColor(20, 120, 60));
 }
 
 QTEST_MAIN(TestReportDesigner)

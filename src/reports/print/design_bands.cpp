@@ -21,7 +21,15 @@ void removeBand(ReportTemplate& layout, int index) {
 QString bandCaption(const ReportTemplate& layout, int index) {
     const Band& band = bandAt(layout, index);
     QString name = bandKindCaption(band.kind);
-    if (band.repeatOnEveryPage) name += QStringLiteral(" (на каждой странице)");
+    if (band.kind == BandKind::GroupHeader || band.kind == BandKind::GroupFooter) {
+        const QString expression = layout.groupExpression(band.groupLevel);
+        name += QStringLiteral(" %1").arg(band.groupLevel + 1);
+        if (!expression.isEmpty()) name += QStringLiteral(": ") + expression;
+    }
+    if (band.repeatOnEveryPage && band.kind == BandKind::GroupHeader)
+        name += QStringLiteral("\n• на каждой странице");
+    if (band.startNewPage) name += QStringLiteral("\n• с новой страницы");
+    if (!band.printIf.isEmpty()) name += QStringLiteral("\n• если ") + band.printIf;
     return name;
 }
 

@@ -1,5 +1,6 @@
 #include "reports/print/design_canvas.h"
 
+#include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -120,25 +121,67 @@ void DesignCanvas::paintGrid(QPainter& painter, const QRectF& band) const {
         painter.drawLine(QPointF(band.left(), y), QPointF(band.right(), y));
 }
 
+QImage DesignCanvas::picture(const QByteArray& data) const {
+    const size_t key = qHash(data);
+    auto it = pictures_.find(key);
+    if (it == pictures_.end()) {
+        // Decoding a logo on every repaint would make dragging stutter.
+        if (pictures_.size() > 32) pictures_.clear();
+        it = pictures_.emplace(key, QImage::fromData(data)).first;
+    }
+    return it->second;
+}
+
 void DesignCanvas::paintItem(QPainter& painter, const ReportItem& item, const QRectF& r) const {
-    painter.setPen(QPen(Qt::black, std::max(1.0, item.lineWidth * pixelsPerMm())));
+    const double s = pixelsPerMm();
+    const auto pen = [s](const QColor& colour, double widthMm) {
+        return QPen(colour, std::max(1.0, widthMm * s));
+    };
     if (item.kind == ItemKind::Line) {
+        painter.setPen(pen(item.color, item.lineWidth));
         painter.drawLine(r.topLeft(), r.bottomRight());
         return;
     }
+    if (item.background.isValid() && item.kind != ItemKind::Image)
+        painter.fillRect(r, item.background);
     if (item.kind == ItemKind::Rect) {
+        painter.setPen(pen(item.color, item.lineWidth));
         painter.drawRect(r);
         return;
     }
-    if (item.borders & BorderLeft) painter.drawLine(r.topLeft(), r.bottomLeft());
-    if (item.borders & BorderTop) painter.drawLine(r.topLeft(), r.topRight());
-    if (item.borders & BorderRight) painter.drawLine(r.topRight(), r.bottomRight());
-    if (item.borders & BorderBottom) painter.drawLine(r.bottomLeft(), r.bottomRight());
+    if (item.kind == ItemKind::Image) {
+        const QImage image = picture(item.imageData);
+        if (image.isNull()) {
+            painter.setPen(QPen(QColor(180, 180, 180), 1, Qt::DotLine));
+            painter.drawRect(r);
+            painter.drawText(r, Qt::AlignCenter, QStringLiteral("рисунок"));
+            return;
+        }
+        QRectF target = r;
+        if (item.keepAspect) {
+            const QSizeF fitted = QSizeF(image.size()).scaled(r.size(), Qt::KeepAspectRatio);
+            target = QRectF(QPointF(), fitted);
+            target.moveCenter(r.center());
+        }
+        painter.drawImage(target, image);
+        painter.setPen(QPen(QColor(180, 180, 180), 1, Qt::DotLine));
+        painter.drawRect(r);
+        return;
+    }
+    const QLineF sides[] = {{r.topLeft(), r.bottomLeft()},
+                            {r.topLeft(), r.topRight()},
+                            {r.topRight(), r.bottomRight()},
+                            {r.bottomLeft(), r.bottomRight()}};
+    for (int i = 0; i < 4; ++i) {
+        if (!(item.borders & (1 << i))) continue;
+        painter.setPen(pen(Qt::black, item.borderWidth(BorderSide(i))));
+        painter.drawLine(sides[i]);
+    }
     painter.setPen(QPen(QColor(180, 180, 180), 1, Qt::DotLine));
     if (item.borders != AllBorders) painter.drawRect(r);
-    painter.setPen(Qt::black);
+    painter.setPen(item.color);
     QFont font = metrics::layoutFont(item.font);
-    font.setPixelSize(std::max(1, int(item.font.pointSize * 25.4 / 72 * pixelsPerMm())));
+    font.setPixelSize(std::max(1, int(item.font.pointSize * 25.4 / 72 * s)));
     painter.setFont(font);
     const int h = item.hAlign == HAlign::Left     ? Qt::AlignLeft
                   : item.hAlign == HAlign::Center ? Qt::AlignHCenter

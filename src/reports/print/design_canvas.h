@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QWidget>
+#include <unordered_map>
 
 #include "reports/engine/report_template.h"
 
@@ -99,6 +101,7 @@ class DesignCanvas : public QWidget {
     void updateSize();
     void paintGrid(QPainter& painter, const QRectF& band) const;
     void paintItem(QPainter& painter, const ReportItem& item, const QRectF& rect) const;
+    QImage picture(const QByteArray& data) const;
     void dragItems(QPointF deltaMm);
     void selectByRubber(const QRectF& rubber);
 
@@ -113,6 +116,7 @@ class DesignCanvas : public QWidget {
     QPointF pressPos_;
     QRectF rubber_;
     ReportTemplate before_;
+    mutable std::unordered_map<size_t, QImage> pictures_;
 };
 
 }  // namespace report

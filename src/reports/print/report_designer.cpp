@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
@@ -21,6 +22,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -34,6 +36,7 @@
 #include "reports/engine/template_file.h"
 #include "reports/print/design_bands.h"
 #include "reports/print/design_ruler.h"
+#include "reports/print/page_setup_dialog.h"
 #include "reports/print/report_preview.h"
 #include "reports/print/screen_fit.h"
 #include "store/app_error.h"
@@ -275,6 +278,12 @@ void ReportDesigner::buildActions() {
     auto* act_add_text = namedAction(this, QStringLiteral("act_add_text"), QStringLiteral("Текст"));
     auto* act_add_line = namedAction(this, QStringLiteral("act_add_line"), QStringLiteral("Линия"));
     auto* act_add_rect = namedAction(this, QStringLiteral("act_add_rect"), QStringLiteral("Рамка"));
+    auto* act_add_image =
+        namedAction(this, QStringLiteral("act_add_image"), QStringLiteral("Рисунок…"));
+    act_add_image->setToolTip(
+        QStringLiteral("Рисунок из файла (логотип), хранится в самом шаблоне"));
+    auto* act_page_setup =
+        namedAction(this, QStringLiteral("act_page_setup"), QStringLiteral("Параметры страницы…"));
     auto* act_delete = namedAction(this, QStringLiteral("act_delete"), QStringLiteral("Удалить"),
                                    QKeySequence::Delete);
     auto* act_copy = namedAction(this, QStringLiteral("act_copy"), QStringLiteral("Копировать"),
@@ -303,13 +312,15 @@ void ReportDesigner::buildActions() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
     file->addActions({act_open, act_save, act_preview});
     file->addSeparator();
+    file->addAction(act_page_setup);
+    file->addSeparator();
     file->addAction(act_close);
     QMenu* edit = menuBar()->addMenu(QStringLiteral("Правка"));
     edit->addActions({act_undo, act_redo});
     edit->addSeparator();
     edit->addActions({act_cut, act_copy, act_paste, act_duplicate});
     edit->addSeparator();
-    edit->addActions({act_add_text, act_add_line, act_add_rect});
+    edit->addActions({act_add_text, act_add_line, act_add_rect, act_add_image});
     edit->addMenu(bandMenu_);
     edit->addSeparator();
     edit->addAction(act_delete);
@@ -346,7 +357,9 @@ void ReportDesigner::buildActions() {
     bands->setMenu(bandMenu_);
     bands->setPopupMode(QToolButton::InstantPopup);
     tools->addWidget(bands);
-    tools->addActions({act_add_text, act_add_line, act_add_rect, act_delete});
+    tools->addActions({act_add_text, act_add_line, act_add_rect, act_add_image, act_delete});
+    tools->addSeparator();
+    tools->addAction(act_page_setup);
     addToolBarBreak();
     QToolBar* view = addToolBar(QStringLiteral("Вид"));
     view->setObjectName(QStringLiteral("tb_view"));
@@ -361,6 +374,8 @@ void ReportDesigner::buildActions() {
     connect(act_add_text, &QAction::triggered, this, &ReportDesigner::act_add_textClick);
     connect(act_add_line, &QAction::triggered, this, &ReportDesigner::act_add_lineClick);
     connect(act_add_rect, &QAction::triggered, this, &ReportDesigner::act_add_rectClick);
+    connect(act_add_image, &QAction::triggered, this, &ReportDesigner::act_add_imageClick);
+    connect(act_page_setup, &QAction::triggered, this, &ReportDesigner::act_page_setupClick);
     connect(act_delete, &QAction::triggered, this, &ReportDesigner::act_deleteClick);
     connect(act_copy, &QAction::triggered, this, &ReportDesigner::act_copyClick);
     connect(act_cut, &QAction::triggered, this, &ReportDesigner::act_cutClick);
@@ -445,21 +460,52 @@ QWidget* ReportDesigner::buildProperties() {
     e_band_height_ = lengthBox(bandPanel_, QStringLiteral("e_band_height"), 1000);
     bandForm->addRow(QStringLiteral("Высота"), e_band_height_);
     chk_repeat_ = checkBox(bandPanel_, QStringLiteral("chk_repeat"),
-                           QStringLiteral("Повторять на каждой странице"));
+                           QStringLiteral("Печатать на каждой странице"));
     chk_repeat_->setToolTip(
         QStringLiteral("Заголовок группы печатается снова вверху страницы, на которую "
                        "переходят строки группы"));
     bandForm->addRow(chk_repeat_);
+    chk_new_page_ = checkBox(bandPanel_, QStringLiteral("chk_new_page"),
+                             QStringLiteral("Начинать с новой страницы"));
+    chk_new_page_->setToolTip(
+        QStringLiteral("Полоса печатается с начала новой страницы, если страница уже начата"));
+    bandForm->addRow(chk_new_page_);
+    e_print_if_ = new QLineEdit(bandPanel_);
+    e_print_if_->setObjectName(QStringLiteral("e_print_if"));
+    e_print_if_->setPlaceholderText(QStringLiteral("всегда"));
+    e_print_if_->setToolTip(
+        QStringLiteral("Условие, при котором полоса печатается, например [fsumm] > 0 или "
+                       "[fvaluta] = \"EUR\"; пусто — печатается всегда"));
+    bandForm->addRow(QStringLiteral("Печатать, если"), e_print_if_);
     column->addWidget(bandPanel_);
 
     auto* groupBox = new QGroupBox(QStringLiteral("Группы"), panel);
     auto* groupForm = new QFormLayout(groupBox);
+    list_groups_ = new QListWidget(groupBox);
+    list_groups_->setObjectName(QStringLiteral("list_groups"));
+    list_groups_->setToolTip(
+        QStringLiteral("Уровни группировки строк, от внешнего к внутреннему: например, по "
+                       "объекту, затем по поставщику"));
+    list_groups_->setMaximumHeight(list_groups_->fontMetrics().lineSpacing() * 4 + 8);
+    groupForm->addRow(list_groups_);
     e_group_ = new QLineEdit(groupBox);
     e_group_->setObjectName(QStringLiteral("e_group"));
     e_group_->setToolTip(
         QStringLiteral("Строки с одинаковым значением, например [fobject], "
                        "образуют группу"));
     groupForm->addRow(QStringLiteral("Группировать по"), e_group_);
+    auto* groupButtons = new QHBoxLayout;
+    auto* btn_group_add = new QPushButton(QStringLiteral("Добавить группу"), groupBox);
+    btn_group_add->setObjectName(QStringLiteral("btn_group_add"));
+    btn_group_add->setToolTip(
+        QStringLiteral("Новый внутренний уровень группировки с заголовком и итогом"));
+    btn_group_remove_ = new QPushButton(QStringLiteral("Удалить группу"), groupBox);
+    btn_group_remove_->setObjectName(QStringLiteral("btn_group_remove"));
+    btn_group_remove_->setToolTip(
+        QStringLiteral("Удалить выбранный уровень вместе с его заголовком и итогом"));
+    groupButtons->addWidget(btn_group_add);
+    groupButtons->addWidget(btn_group_remove_);
+    groupForm->addRow(groupButtons);
     column->addWidget(groupBox);
 
     itemPanel_ = new QGroupBox(QStringLiteral("Элемент"), panel);
@@ -475,8 +521,33 @@ QWidget* ReportDesigner::buildProperties() {
     e_line_width_ = lengthBox(itemPanel_, QStringLiteral("e_line_width"), 5);
     e_line_width_->setDecimals(2);
     e_line_width_->setSingleStep(0.05);
+    e_line_width_->setToolTip(
+        QStringLiteral("Толщина линии, рамки и тех сторон рамки текста, у которых нет своей"));
     itemForm->addRow(QStringLiteral("Толщина линий"), e_line_width_);
+    auto* colours = new QHBoxLayout;
+    btn_color_ = new QPushButton(QStringLiteral("Цвет…"), itemPanel_);
+    btn_color_->setObjectName(QStringLiteral("btn_color"));
+    btn_color_->setToolTip(QStringLiteral("Цвет текста, линии или рамки"));
+    btn_background_ = new QPushButton(QStringLiteral("Фон…"), itemPanel_);
+    btn_background_->setObjectName(QStringLiteral("btn_background"));
+    btn_background_->setToolTip(QStringLiteral("Заливка текста или рамки"));
+    btn_no_background_ = new QPushButton(QStringLiteral("Без фона"), itemPanel_);
+    btn_no_background_->setObjectName(QStringLiteral("btn_no_background"));
+    colours->addWidget(btn_color_);
+    colours->addWidget(btn_background_);
+    colours->addWidget(btn_no_background_);
+    itemForm->addRow(colours);
     column->addWidget(itemPanel_);
+
+    imagePanel_ = new QGroupBox(QStringLiteral("Рисунок"), panel);
+    auto* imageForm = new QFormLayout(imagePanel_);
+    chk_keep_aspect_ = checkBox(imagePanel_, QStringLiteral("chk_keep_aspect"),
+                                QStringLiteral("Сохранять пропорции"));
+    imageForm->addRow(chk_keep_aspect_);
+    auto* btn_image_file = new QPushButton(QStringLiteral("Другой рисунок…"), imagePanel_);
+    btn_image_file->setObjectName(QStringLiteral("btn_image_file"));
+    imageForm->addRow(btn_image_file);
+    column->addWidget(imagePanel_);
 
     textPanel_ = new QGroupBox(QStringLiteral("Текст"), panel);
     auto* textForm = new QFormLayout(textPanel_);
@@ -518,15 +589,21 @@ QWidget* ReportDesigner::buildProperties() {
     cb_valign_->addItems(
         {QStringLiteral("Сверху"), QStringLiteral("По центру"), QStringLiteral("Снизу")});
     textForm->addRow(QStringLiteral("По вертикали"), cb_valign_);
-    auto* borders = new QHBoxLayout;
-    const QString borderNames[] = {
-        QStringLiteral("chk_border_left"), QStringLiteral("chk_border_top"),
-        QStringLiteral("chk_border_right"), QStringLiteral("chk_border_bottom")};
+    auto* borders = new QGridLayout;
+    const QString sides[] = {QStringLiteral("left"), QStringLiteral("top"), QStringLiteral("right"),
+                             QStringLiteral("bottom")};
     const QString borderCaptions[] = {QStringLiteral("слева"), QStringLiteral("сверху"),
                                       QStringLiteral("справа"), QStringLiteral("снизу")};
     for (int i = 0; i < 4; ++i) {
-        chk_borders_[i] = checkBox(textPanel_, borderNames[i], borderCaptions[i]);
-        borders->addWidget(chk_borders_[i]);
+        chk_borders_[i] =
+            checkBox(textPanel_, QStringLiteral("chk_border_") + sides[i], borderCaptions[i]);
+        e_border_widths_[i] =
+            lengthBox(textPanel_, QStringLiteral("e_border_width_") + sides[i], 5);
+        e_border_widths_[i]->setDecimals(2);
+        e_border_widths_[i]->setSingleStep(0.05);
+        e_border_widths_[i]->setToolTip(QStringLiteral("Толщина линии рамки ") + borderCaptions[i]);
+        borders->addWidget(chk_borders_[i], i / 2, (i % 2) * 2);
+        borders->addWidget(e_border_widths_[i], i / 2, (i % 2) * 2 + 1);
     }
     textForm->addRow(QStringLiteral("Рамка"), borders);
     chk_wrap_ = checkBox(textPanel_, QStringLiteral("chk_wrap"),
@@ -565,12 +642,31 @@ QWidget* ReportDesigner::buildProperties() {
         change(QStringLiteral("Повтор полосы"),
                [&](ReportTemplate& t) { bandAt(t, band).repeatOnEveryPage = on; });
     });
+    connect(chk_new_page_, &QCheckBox::toggled, this, [this](bool on) {
+        const int band = selection().band;
+        change(QStringLiteral("С новой страницы"),
+               [&](ReportTemplate& t) { bandAt(t, band).startNewPage = on; });
+    });
+    connect(e_print_if_, &QLineEdit::textEdited, this, [this](const QString& condition) {
+        const int band = selection().band;
+        change(
+            QStringLiteral("Условие печати"),
+            [&](ReportTemplate& t) { bandAt(t, band).printIf = condition.trimmed(); },
+            QStringLiteral("printIf@%1").arg(band));
+    });
     connect(e_group_, &QLineEdit::textEdited, this, [this] {
+        const int level = groupLevel();
         change(
             QStringLiteral("Группировка"),
-            [&](ReportTemplate& t) { t.setGroupExpression(0, e_group_->text()); },
-            QStringLiteral("group"));
+            [&](ReportTemplate& t) { t.setGroupExpression(level, e_group_->text()); },
+            QStringLiteral("group@%1").arg(level));
     });
+    connect(list_groups_, &QListWidget::currentRowChanged, this, [this] {
+        showProperties();
+        setLayoutState(layout_);  // the band menu adds bands of the chosen level
+    });
+    connect(btn_group_add, &QPushButton::clicked, this, &ReportDesigner::btn_group_addClick);
+    connect(btn_group_remove_, &QPushButton::clicked, this, &ReportDesigner::btn_group_removeClick);
     for (int i = 0; i < 4; ++i) {
         connect(e_geometry_[i], &QDoubleSpinBox::valueChanged, this, [this, i](double v) {
             editItem(
@@ -589,10 +685,21 @@ QWidget* ReportDesigner::buildProperties() {
                 item.borders = on ? item.borders | side : item.borders & ~side;
             });
         });
+        connect(e_border_widths_[i], &QDoubleSpinBox::valueChanged, this, [this, i](double v) {
+            editItem([&](ReportItem& item) { item.borderWidths[size_t(i)] = v; },
+                     QStringLiteral("borderWidth%1").arg(i));
+        });
     }
     connect(e_line_width_, &QDoubleSpinBox::valueChanged, this, [this](double v) {
         editItem([&](ReportItem& item) { item.lineWidth = v; }, QStringLiteral("lineWidth"));
     });
+    connect(btn_color_, &QPushButton::clicked, this, &ReportDesigner::btn_colorClick);
+    connect(btn_background_, &QPushButton::clicked, this, &ReportDesigner::btn_backgroundClick);
+    connect(btn_no_background_, &QPushButton::clicked, this,
+            [this] { editItem([](ReportItem& item) { item.background = QColor(); }); });
+    connect(chk_keep_aspect_, &QCheckBox::toggled, this,
+            [this](bool on) { editItem([&](ReportItem& item) { item.keepAspect = on; }); });
+    connect(btn_image_file, &QPushButton::clicked, this, &ReportDesigner::btn_image_fileClick);
     // The text applies as it is typed, so nothing typed is lost to a save or a close.
     connect(e_text_, &QPlainTextEdit::textChanged, this, [this] {
         editItem([&](ReportItem& item) { item.text = e_text_->toPlainText(); },
@@ -620,7 +727,15 @@ QWidget* ReportDesigner::buildProperties() {
             [this](int i) { editItem([&](ReportItem& item) { item.vAlign = VAlign(i); }); });
     connect(chk_wrap_, &QCheckBox::toggled, this,
             [this](bool on) { editItem([&](ReportItem& item) { item.wordWrap = on; }); });
-    return panel;
+
+    // The panel scrolls where the screen is too low for all of it.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scroll_properties"));
+    scroll->setWidget(panel);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    return scroll;
 }
 
 QWidget* ReportDesigner::buildFieldList() {
@@ -681,8 +796,11 @@ void ReportDesigner::setLayoutState(const ReportTemplate& layout) {
         if (valid(s)) items << s;
     canvas_->setTemplate(&layout_);
     canvas_->setSelection(items, current);
-    for (QAction* action : bandMenu_->actions())
-        action->setEnabled(!layout_.band(BandKind(bandMenu_->actions().indexOf(action))));
+    for (QAction* action : bandMenu_->actions()) {
+        const auto kind = BandKind(bandMenu_->actions().indexOf(action));
+        const bool grouped = kind == BandKind::GroupHeader || kind == BandKind::GroupFooter;
+        action->setEnabled(!layout_.band(kind, grouped ? groupLevel() : 0));
+    }
     if (cb_zoom_ && cb_zoom_->currentData().toDouble() < 0) fitZoom();
     showProperties();
     updateActions();
@@ -741,11 +859,14 @@ void ReportDesigner::showProperties() {
     bandPanel_->setEnabled(s.band >= 0 && !item);
     itemPanel_->setEnabled(item != nullptr);
     textPanel_->setEnabled(item && item->kind == ItemKind::Text);
-    // Fields are set only when they differ, so the cursor stays where the user types.
-    if (e_group_->text() != layout_.groupExpression()) e_group_->setText(layout_.groupExpression());
+    imagePanel_->setEnabled(item && item->kind == ItemKind::Image);
+    showGroups();
     const Band* band = s.band >= 0 ? &bandAt(layout_, s.band) : nullptr;
     chk_repeat_->setEnabled(band && !item && band->kind == BandKind::GroupHeader);
     chk_repeat_->setChecked(band && band->repeatOnEveryPage);
+    chk_new_page_->setChecked(band && band->startNewPage);
+    const QString condition = band ? band->printIf : QString();
+    if (e_print_if_->text() != condition) e_print_if_->setText(condition);
     if (band) e_band_height_->setValue(band->height);
     if (!item) return;
     const QRectF& g = item->geometry;
@@ -753,8 +874,25 @@ void ReportDesigner::showProperties() {
     for (int i = 0; i < 4; ++i) {
         e_geometry_[i]->setValue(values[i]);
         chk_borders_[i]->setChecked(item->borders & (1 << i));
+        e_border_widths_[i]->setValue(item->borderWidth(BorderSide(i)));
+        e_border_widths_[i]->setEnabled(item->borders & (1 << i));
     }
     e_line_width_->setValue(item->lineWidth);
+    btn_background_->setEnabled(item->kind == ItemKind::Text || item->kind == ItemKind::Rect);
+    btn_no_background_->setEnabled(btn_background_->isEnabled() && item->background.isValid());
+    btn_color_->setEnabled(item->kind != ItemKind::Image);
+    // The buttons show the colours they set.
+    const auto swatch = [](const QColor& colour) {
+        QPixmap pixmap(14, 14);
+        pixmap.fill(colour.isValid() ? colour : QColor(Qt::transparent));
+        QPainter p(&pixmap);
+        p.setPen(Qt::gray);
+        p.drawRect(0, 0, 13, 13);
+        return QIcon(pixmap);
+    };
+    btn_color_->setIcon(swatch(item->color));
+    btn_background_->setIcon(swatch(item->background));
+    chk_keep_aspect_->setChecked(item->keepAspect);
     if (e_text_->toPlainText() != item->text) e_text_->setPlainText(item->text);
     if (cb_format_->currentText() != item->format) cb_format_->setCurrentText(item->format);
     cb_font_->setCurrentFont(QFont(item->font.family));
@@ -765,6 +903,139 @@ void ReportDesigner::showProperties() {
     cb_align_->setCurrentIndex(int(item->hAlign));
     cb_valign_->setCurrentIndex(int(item->vAlign));
     chk_wrap_->setChecked(item->wordWrap);
+}
+
+int ReportDesigner::groupLevel() const {
+    const int row = list_groups_->currentRow();
+    return row >= 0 && row < int(layout_.groups.size()) ? row : 0;
+}
+
+void ReportDesigner::showGroups() {
+    // A group band selected on the canvas chooses its level in the list.
+    int level = groupLevel();
+    const Selection s = selection();
+    if (s.band >= 0) {
+        const Band& band = bandAt(layout_, s.band);
+        if (band.kind == BandKind::GroupHeader || band.kind == BandKind::GroupFooter)
+            level = band.groupLevel;
+    }
+    QStringList rows;
+    for (size_t i = 0; i < layout_.groups.size(); ++i) {
+        const QString expression = layout_.groups[i].expression;
+        rows << QStringLiteral("%1. %2").arg(i + 1).arg(
+            expression.isEmpty() ? QStringLiteral("(не задано)") : expression);
+    }
+    QStringList shown;
+    for (int i = 0; i < list_groups_->count(); ++i) shown << list_groups_->item(i)->text();
+    if (shown != rows) {
+        list_groups_->clear();
+        list_groups_->addItems(rows);
+    }
+    if (level < list_groups_->count()) list_groups_->setCurrentRow(level);
+    btn_group_remove_->setEnabled(!layout_.groups.empty());
+    // Fields are set only when they differ, so the cursor stays where the user types.
+    const QString expression = layout_.groupExpression(level);
+    if (e_group_->text() != expression) e_group_->setText(expression);
+}
+
+void ReportDesigner::btn_group_addClick() {
+    int level = 0;
+    change(QStringLiteral("Новая группа"), [&](ReportTemplate& t) {
+        level = t.addGroup(QString());
+        t.addBand(BandKind::GroupHeader, 8, level);
+        t.addBand(BandKind::GroupFooter, 8, level);
+    });
+    for (int b = 0; b < bandCount(layout_); ++b) {
+        const Band& band = bandAt(layout_, b);
+        if (band.kind == BandKind::GroupHeader && band.groupLevel == level) select({b, -1});
+    }
+    e_group_->setFocus();
+}
+
+void ReportDesigner::btn_group_removeClick() {
+    if (layout_.groups.empty()) return;
+    const int level = groupLevel();
+    change(QStringLiteral("Удаление группы"), [&](ReportTemplate& t) { t.removeGroup(level); });
+    select({});
+}
+
+void ReportDesigner::chooseColor(bool background) {
+    const ReportItem* item = selectedItem();
+    if (!item) return;
+    auto* dialog = new QColorDialog(background && item->background.isValid() ? item->background
+                                    : background                             ? QColor(Qt::white)
+                                                                             : item->color,
+                                    this);
+    dialog->setObjectName(QStringLiteral("dlg_color"));
+    dialog->setWindowTitle(background ? QStringLiteral("Цвет фона") : QStringLiteral("Цвет"));
+    dialog->setOption(QColorDialog::DontUseNativeDialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QColorDialog::colorSelected, this, [this, background](const QColor& c) {
+        editItem([&](ReportItem& edited) { (background ? edited.background : edited.color) = c; });
+    });
+    dialog->open();
+}
+
+void ReportDesigner::btn_colorClick() { chooseColor(false); }
+void ReportDesigner::btn_backgroundClick() { chooseColor(true); }
+
+QByteArray ReportDesigner::askForPicture() {
+    const QString path = prompts().openFile(
+        this, QStringLiteral("Выбрать рисунок"),
+        QStringLiteral("Рисунки (*.png *.jpg *.jpeg *.bmp *.gif *.svg);;Все файлы (*)"));
+    if (path.isEmpty()) return {};
+    try {
+        return readImageFile(path);
+    } catch (const AppError& e) {
+        prompts().error(this, e.message());
+        return {};
+    }
+}
+
+void ReportDesigner::act_add_imageClick() {
+    const int band = targetBand();
+    if (band < 0) {
+        prompts().message(this, QStringLiteral("Редактор шаблона"),
+                          QStringLiteral("Сначала добавьте полосу: элементы лежат в полосах."));
+        return;
+    }
+    const QByteArray data = askForPicture();
+    if (data.isEmpty()) return;
+    ReportItem item;
+    item.kind = ItemKind::Image;
+    item.imageData = data;
+    // 40 mm wide, as high as the picture's proportions make it.
+    QImage image;
+    image.loadFromData(data);
+    const double height = image.isNull() || image.width() == 0
+                              ? 20.0
+                              : std::clamp(40.0 * image.height() / image.width(), 1.0, 200.0);
+    item.geometry = QRectF(0, 0, 40, std::round(height * 10) / 10);
+    change(QStringLiteral("Новый рисунок"), [&](ReportTemplate& t) {
+        Band& target = bandAt(t, band);
+        target.items.push_back(item);
+        target.height = std::max(target.height, item.geometry.bottom());
+    });
+    select({band, int(bandAt(layout_, band).items.size()) - 1});
+}
+
+void ReportDesigner::btn_image_fileClick() {
+    const ReportItem* item = selectedItem();
+    if (!item || item->kind != ItemKind::Image) return;
+    const QByteArray data = askForPicture();
+    if (data.isEmpty()) return;
+    editItem([&](ReportItem& edited) { edited.imageData = data; }, {}, true);
+}
+
+void ReportDesigner::act_page_setupClick() {
+    auto* dialog = new PageSetupDialog(layout_.page, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const PageSetup page = dialog->page();
+        change(QStringLiteral("Параметры страницы"), [&](ReportTemplate& t) { t.page = page; });
+        if (cb_zoom_->currentData().toDouble() < 0) fitZoom();
+    });
+    dialog->open();
 }
 
 void ReportDesigner::insertField(QListWidgetItem* entry) {
@@ -791,9 +1062,14 @@ void ReportDesigner::addTextAt(int band, QPointF at, const QString& text) {
 }
 
 void ReportDesigner::addBand(BandKind kind) {
-    if (layout_.band(kind)) return;
-    change(QStringLiteral("Новая полоса"), [&](ReportTemplate& t) { t.addBand(kind); });
-    select({bandIndexOf(layout_, kind), -1});
+    const bool grouped = kind == BandKind::GroupHeader || kind == BandKind::GroupFooter;
+    const int level = grouped ? groupLevel() : 0;
+    if (layout_.band(kind, level)) return;
+    change(QStringLiteral("Новая полоса"), [&](ReportTemplate& t) { t.addBand(kind, 10, level); });
+    for (int b = 0; b < bandCount(layout_); ++b) {
+        const Band& band = bandAt(layout_, b);
+        if (band.kind == kind && band.groupLevel == level) select({b, -1});
+    }
 }
 
 // The band new and pasted items go to: the selected band or the band of the selected

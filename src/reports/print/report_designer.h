@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QPlainTextEdit;
+class QPushButton;
 class QToolBar;
 class QScrollArea;
 class QComboBox;
@@ -76,6 +77,10 @@ class ReportDesigner : public QMainWindow {
     void act_add_textClick();
     void act_add_lineClick();
     void act_add_rectClick();
+    // Asks for a picture file and puts it in as an image item, keeping its proportions.
+    void act_add_imageClick();
+    // Opens "Параметры страницы" (without blocking); accepted, it changes the page.
+    void act_page_setupClick();
     void act_deleteClick();
     void act_copyClick();
     void act_cutClick();
@@ -83,6 +88,13 @@ class ReportDesigner : public QMainWindow {
     void act_duplicateClick();
     void alignSelection(AlignOp op);
     void addBand(BandKind kind);
+    // Colour dialogs open without blocking, named "dlg_color".
+    void btn_colorClick();
+    void btn_backgroundClick();
+    void btn_image_fileClick();
+    // A group level, innermost, with its header and footer bands.
+    void btn_group_addClick();
+    void btn_group_removeClick();
 
     // The clipboard format of copied items: a template file holding them.
     static inline const QString kItemsMimeType = QStringLiteral("application/x-zelmo-report-items");
@@ -124,6 +136,11 @@ class ReportDesigner : public QMainWindow {
     ReportTemplate copiedItems() const;
     void pasteItems(ReportTemplate copied, int band, bool shifted);
     int targetBand() const;
+    void chooseColor(bool background);
+    QByteArray askForPicture();
+    // The group level the group list has chosen (0 when it is empty).
+    int groupLevel() const;
+    void showGroups();
     void setZoomChoice(int index);
     void stepZoom(int steps);
     void fitZoom();
@@ -157,6 +174,16 @@ class ReportDesigner : public QMainWindow {
     QComboBox* cb_align_ = nullptr;
     QComboBox* cb_valign_ = nullptr;
     QCheckBox* chk_borders_[4] = {};
+    QDoubleSpinBox* e_border_widths_[4] = {};
+    QPushButton* btn_color_ = nullptr;
+    QPushButton* btn_background_ = nullptr;
+    QPushButton* btn_no_background_ = nullptr;
+    QCheckBox* chk_keep_aspect_ = nullptr;
+    QCheckBox* chk_new_page_ = nullptr;
+    QLineEdit* e_print_if_ = nullptr;
+    QListWidget* list_groups_ = nullptr;
+    QPushButton* btn_group_remove_ = nullptr;
+    QWidget* imagePanel_ = nullptr;
     QCheckBox* chk_wrap_ = nullptr;
     QComboBox* cb_format_ = nullptr;
     QCheckBox* chk_repeat_ = nullptr;
