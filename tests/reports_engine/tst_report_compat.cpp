@@ -108,6 +108,7 @@ class TestReportCompat : public QObject {
 
   private Q_SLOTS:
     void firstFormatPrintsTheSamePages();
+    void savedInTheNewFormatItStillPrintsTheSame();
 };
 
 void TestReportCompat::firstFormatPrintsTheSamePages() {
@@ -125,6 +126,30 @@ void TestReportCompat::firstFormatPrintsTheSamePages() {
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(actual.toUtf8());
         QFAIL(qPrintable("the pages differ; these pages are in " + out.fileName()));
+    }
+}
+
+// Opened in the designer and saved, the old template is a file of the current format
+// that prints the very same pages, still all in black without fills or pictures.
+void TestReportCompat::savedInTheNewFormatItStillPrintsTheSame() {
+    const auto old = loadTemplate(kData + "form1_v1.lrf");
+    QVERIFY(old.has_value());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("form1.lrf"));
+    saveTemplate(*old, path);
+    QVERIFY(readAll(path).contains("version=\"2\""));
+    const auto again = loadTemplate(path);
+    QVERIFY(again.has_value());
+    QCOMPARE(again->page.paper, PaperSize::A4);
+    QCOMPARE(again->page.orientation, Orientation::Portrait);
+    const TableDataSet data = kitLines();
+    const RenderedReport before = render(*old, data, answers(data), {{}, QDate(2024, 5, 17)});
+    const RenderedReport after = render(*again, data, answers(data), {{}, QDate(2024, 5, 17)});
+    QCOMPARE(dump(after), dump(before));
+    for (const RenderedPage& page : after.pages) {
+        QVERIFY(page.fills.empty() && page.images.empty());
+        for (const TextRun& t : page.texts) QCOMPARE(t.color, QColor(Qt::black));
+        for (const LineRun& l : page.lines) QCOMPARE(l.color, QColor(Qt::black));
     }
 }
 

@@ -304,9 +304,10 @@ void ReportPreview::btn_printClick() {
     if (pageCount() == 0) return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(report_.title);
+    // The template's paper, orientation and margins, as the dialog should offer them; the
+    // pages are placed from the paper's corner.
+    printer.setPageLayout(pageLayoutOf(report_.page));
     printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(QPageSize(report_.pages.front().size, QPageSize::Millimeter),
-                                      QPageLayout::Portrait, QMarginsF()));
     printer.setFromTo(1, pageCount());
     if (!choosePrinter_(printer, this)) return;
     try {
