@@ -121,6 +121,7 @@ class TestReportDesigner : public QObject {
     void textColoursFramesAndLines();
     void groupsAndBandFlags();
     void imageFromAFile();
+    void groupedLandscapeFormPrints();
 
   private:
     ScriptedPrompts prompts_;
@@ -744,6 +745,71 @@ void TestReportDesigner::imageFromAFile() {
     QCOMPARE(kept.kind, ItemKind::Image);
     QCOMPARE(QImage::fromData(kept.imageData).size(), QSize(200, 100));
     QCOMPARE(QImage::fromData(kept.imageData).pixelColor(5, 5), QColor(20, 120, 60));
+}
+
+// A form made in the designer from nothing but a data band: landscape paper, a group by
+// object whose header prints the object's name, and a data line that prints only priced
+// lines; the PDF has the paper and the lines under their objects.
+void TestReportDesigner::groupedLandscapeFormPrints() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("form1.lrf");
+    ReportTemplate start;
+    start.addBand(BandKind::Data, 6);
+    start.band(BandKind::Data)->items = {text("[fdescr_f]", QRectF(10, 0, 80, 5))};
+    ReportDesigner designer(start, path, {});
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+
+    action(&designer, "act_page_setup")->trigger();
+    auto* dialog = designer.findChild<PageSetupDialog*>();
+    dialog->findChild<QComboBox*>("cb_orientation")->setCurrentText("Альбомная");
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok),
+                      Qt::LeftButton);
+    QTest::mouseClick(designer.findChild<QPushButton*>("btn_group_add"), Qt::LeftButton);
+    QTest::keyClicks(designer.findChild<QLineEdit*>("e_group"), "[fobject]");
+    // The group header is selected: a new text goes into it.
+    QCOMPARE(designer.layout().bands.at(size_t(designer.selection().band)).kind,
+             BandKind::GroupHeader);
+    action(&designer, "act_add_text")->trigger();
+    auto* edit = designer.findChild<QPlainTextEdit*>("e_text");
+    edit->selectAll();
+    QTest::keyClicks(edit, "Object [fobject]");
+    auto* canvas = designer.canvas();
+    const int data = 1;
+    QTest::mouseClick(canvas, Qt::LeftButton, {},
+                      (canvas->bandRect(data).topRight() + QPointF(-4, 4)).toPoint());
+    QTest::keyClicks(designer.findChild<QLineEdit*>("e_print_if"), "[fsumm] > 0");
+    action(&designer, "act_save")->trigger();
+    QVERIFY(prompts_.errors.isEmpty());
+
+    auto lines = std::make_shared<TableDataSet>(kitLineFields(), std::vector<QStringList>{});
+    const auto add = [&](const QString& object, const QString& name, const QString& sum) {
+        QStringList row(kitLineFields().size());
+        row[kitLineFields().indexOf("fobject")] = object;
+        row[kitLineFields().indexOf("fdescr_f")] = name;
+        row[kitLineFields().indexOf("fsumm")] = sum;
+        lines->addRow(row);
+    };
+    add("Shield", "Breaker", "100");
+    add("Shield", "Free", "0");
+    add("Cabinet", "Lock", "50");
+    const QString pdf = dir.filePath("form.pdf");
+    writePdf(render(*loadTemplate(path), *lines, {}, {QStringLiteral("Счёт")}), pdf);
+
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    info.waitForFinished(60000);
+    const QString facts = QString::fromUtf8(info.readAllStandardOutput());
+    QVERIFY2(facts.contains(QRegularExpression("Page size:\\s+842 x 595 ")),
+             qPrintable(facts));
+    const auto words = pdfWords(pdf);
+    QVERIFY(!words.contains("Free"));
+    QVERIFY(words.contains("Shield") && words.contains("Breaker") && words.contains("Cabinet"));
+    QVERIFY(words["Shield"].y() < words["Breaker"].y());
+    QVERIFY(words["Breaker"].y() < words["Cabinet"].y());
+    QVERIFY(words["Cabinet"].y() < words["Lock"].y());
+    // The data text stands 10 mm into the band, the band at the left margin.
+    QVERIFY(std::abs(words["Breaker"].x() - (designer.layout().page.marginLeft + 10)) < 1.5);
 }
 
 QTEST_MAIN(TestReportDesigner)
