@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <cmath>
 
 #include "reports/engine/text_metrics.h"
@@ -214,10 +215,14 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(QColor(120, 120, 160), 1));
         painter.drawLine(r.bottomLeft(), r.bottomRight());
         painter.setFont(caption);
+        // A low band shows what fits of its caption; the rest is in the tooltip.
         const QRectF captionRect(page.width * s + 4, r.top(), kCaptionGutter - 6,
                                  std::max(r.height(), 12.0));
+        painter.save();
+        painter.setClipRect(captionRect);
         painter.drawText(captionRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                          bandCaption(*layout_, b));
+        painter.restore();
         for (int i = 0; i < int(band.items.size()); ++i)
             paintItem(painter, band.items[size_t(i)], itemRect(b, i));
     }
@@ -401,6 +406,23 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* event) {
     Q_EMIT dragFinished(before_, finished == Drag::MoveItems ? QStringLiteral("Перемещение")
                                  : finished == Drag::ResizeItems ? QStringLiteral("Размер")
                                                                  : QStringLiteral("Высота полосы"));
+}
+
+bool DesignCanvas::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip || !layout_) return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const double paperRight = layout_->page.width * pixelsPerMm();
+    for (int b = 0; b < bandCount(*layout_); ++b) {
+        const QRectF r = bandRect(b);
+        if (help->pos().x() > paperRight && help->pos().y() >= r.top() &&
+            help->pos().y() < std::max(r.bottom(), r.top() + 12)) {
+            QToolTip::showText(help->globalPos(), bandCaption(*layout_, b), this);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 void DesignCanvas::keyPressEvent(QKeyEvent* event) {

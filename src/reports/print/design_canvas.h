@@ -83,6 +83,7 @@ class DesignCanvas : public QWidget {
     void textDropped(int band, QPointF at, const QString& text);
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

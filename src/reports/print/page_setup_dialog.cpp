@@ -19,6 +19,7 @@ QDoubleSpinBox* millimetres(QWidget* parent, const QString& name, double min, do
     box->setDecimals(1);
     box->setSingleStep(1);
     box->setSuffix(QStringLiteral(" мм"));
+    box->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     return box;
 }
 

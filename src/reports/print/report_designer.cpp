@@ -92,6 +92,7 @@ QDoubleSpinBox* lengthBox(QWidget* parent, const QString& name, double max) {
     box->setSingleStep(0.5);
     box->setSuffix(QStringLiteral(" мм"));
     box->setKeyboardTracking(false);
+    box->setLocale(QLocale(QLocale::Russian, QLocale::Russia));  // a decimal comma
     return box;
 }
 
@@ -216,7 +217,7 @@ ReportDesigner::ReportDesigner(ReportTemplate layout, QString templatePath, Repo
       report_(std::move(report)) {
     setObjectName(QStringLiteral("ReportDesigner"));
     setWindowTitle(QStringLiteral("Редактор шаблона — %1[*]").arg(QFileInfo(path_).fileName()));
-    fitToScreen(this, QSize(1280, 900));
+    fitToScreen(this, QSize(1560, 940));
 
     canvas_ = new DesignCanvas(this);
     setCentralWidget(buildCanvasArea());
@@ -231,7 +232,7 @@ ReportDesigner::ReportDesigner(ReportTemplate layout, QString templatePath, Repo
     fields->setWidget(buildFieldList());
     fields->setFeatures(QDockWidget::DockWidgetMovable);
     addDockWidget(Qt::LeftDockWidgetArea, fields);
-    resizeDocks({fields, properties}, {170, 380}, Qt::Horizontal);
+    resizeDocks({fields, properties}, {250, 430}, Qt::Horizontal);
     buildActions();
     statusBar()->showMessage(
         QStringLiteral("Перетаскивайте элементы мышью; угол выделенного элемента меняет его "
@@ -269,12 +270,30 @@ void ReportDesigner::buildActions() {
     auto* act_preview =
         namedAction(this, QStringLiteral("act_preview"), QStringLiteral("Просмотр"));
     auto* act_close = namedAction(this, QStringLiteral("act_close"), QStringLiteral("Закрыть"));
-    QAction* act_undo = undo_.createUndoAction(this, QStringLiteral("Отменить"));
-    act_undo->setObjectName(QStringLiteral("act_undo"));
-    act_undo->setShortcut(QKeySequence::Undo);
-    QAction* act_redo = undo_.createRedoAction(this, QStringLiteral("Повторить"));
-    act_redo->setObjectName(QStringLiteral("act_redo"));
-    act_redo->setShortcut(QKeySequence::Redo);
+    // The menu says what would be undone ("Отменить: Вставка"); the toolbar keeps it short.
+    const auto stepAction = [this](const QString& name, const QString& verb,
+                                   const QKeySequence& key) {
+        auto* action = namedAction(this, name, verb, key);
+        action->setIconText(verb);
+        action->setEnabled(false);
+        return action;
+    };
+    QAction* act_undo =
+        stepAction(QStringLiteral("act_undo"), QStringLiteral("Отменить"), QKeySequence::Undo);
+    QAction* act_redo =
+        stepAction(QStringLiteral("act_redo"), QStringLiteral("Повторить"), QKeySequence::Redo);
+    connect(act_undo, &QAction::triggered, &undo_, &QUndoStack::undo);
+    connect(act_redo, &QAction::triggered, &undo_, &QUndoStack::redo);
+    connect(&undo_, &QUndoStack::canUndoChanged, act_undo, &QAction::setEnabled);
+    connect(&undo_, &QUndoStack::canRedoChanged, act_redo, &QAction::setEnabled);
+    connect(&undo_, &QUndoStack::undoTextChanged, act_undo, [act_undo](const QString& what) {
+        act_undo->setText(what.isEmpty() ? QStringLiteral("Отменить")
+                                         : QStringLiteral("Отменить: ") + what);
+    });
+    connect(&undo_, &QUndoStack::redoTextChanged, act_redo, [act_redo](const QString& what) {
+        act_redo->setText(what.isEmpty() ? QStringLiteral("Повторить")
+                                         : QStringLiteral("Повторить: ") + what);
+    });
     auto* act_add_text = namedAction(this, QStringLiteral("act_add_text"), QStringLiteral("Текст"));
     auto* act_add_line = namedAction(this, QStringLiteral("act_add_line"), QStringLiteral("Линия"));
     auto* act_add_rect = namedAction(this, QStringLiteral("act_add_rect"), QStringLiteral("Рамка"));
@@ -568,6 +587,7 @@ QWidget* ReportDesigner::buildProperties() {
     e_font_size_->setDecimals(1);
     e_font_size_->setSingleStep(0.5);
     e_font_size_->setSuffix(QStringLiteral(" пт"));
+    e_font_size_->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     e_font_size_->setKeyboardTracking(false);
     textForm->addRow(QStringLiteral("Размер"), e_font_size_);
     auto* styles = new QHBoxLayout;
@@ -735,6 +755,8 @@ QWidget* ReportDesigner::buildProperties() {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumWidth(panel->sizeHint().width() +
+                            scroll->verticalScrollBar()->sizeHint().width());
     return scroll;
 }
 
