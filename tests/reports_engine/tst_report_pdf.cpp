@@ -145,6 +145,8 @@ class TestReportPdf : public QObject {
     void paperOfTheTemplate();
     void pictureAndColours();
     void nestedGroupsNewPagesAndConditions();
+    void logoOnEveryPageIsStoredOnceAndExactly_data();
+    void logoOnEveryPageIsStoredOnceAndExactly();
 };
 
 void TestReportPdf::defaultTemplateAsPdf() {
@@ -388,6 +390,57 @@ void TestReportPdf::nestedGroupsNewPagesAndConditions() {
     QCOMPARE(lines(pages[1]),
              QStringList({"Объект: Шкаф связи", "Поставщик:", "Строка: Патч-панель",
                           "Итого по поставщику : 7", "Итого по объекту Шкаф связи: 7"}));
+}
+
+void TestReportPdf::logoOnEveryPageIsStoredOnceAndExactly_data() {
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("encoding");
+    QTest::newRow("PNG logo, kept exact") << QByteArray("PNG") << "image";
+    QTest::newRow("JPEG photo, kept as JPEG") << QByteArray("JPEG") << "jpeg";
+}
+
+// A logo in the page header of a long report: every page shows it, the file holds it once;
+// a PNG logo is not turned into a blurred JPEG.
+void TestReportPdf::logoOnEveryPageIsStoredOnceAndExactly() {
+    QFETCH(QByteArray, format);
+    QFETCH(QString, encoding);
+    QImage logo(400, 200, QImage::Format_RGB32);
+    for (int y = 0; y < logo.height(); ++y)
+        for (int x = 0; x < logo.width(); ++x) logo.setPixel(x, y, qRgb(x % 256, y, (x * y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, format.constData());
+    ReportTemplate t;
+    ReportItem image;
+    image.kind = ItemKind::Image;
+    image.geometry = QRectF(0, 0, 40, 20);
+    image.imageData = bytes;
+    t.addBand(BandKind::PageHeader, 20);
+    t.band(BandKind::PageHeader)->items = {image};
+    t.addBand(BandKind::Data, 10);
+    t.band(BandKind::Data)->items = {textAt(0, 0, 100, 10, QStringLiteral("[fdescr_f]"))};
+    TableDataSet data(kitLineFields(), {});
+    for (int i = 0; i < 100; ++i)
+        data.addRow(kitLine("Щит", QStringLiteral("Строка %1").arg(i), "1"));
+    const RenderedReport report = render(t, data, {});
+    QVERIFY(report.pages.size() >= 4);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("logo.pdf"));
+    writePdf(report, path);
+
+    // page num type width height color comp bpc enc interp object ID ...
+    QStringList rows = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path})
+                           .split('\n', Qt::SkipEmptyParts)
+                           .mid(2);
+    QCOMPARE(rows.size(), int(report.pages.size()));
+    QSet<QString> objects;
+    for (const QString& row : rows) {
+        const QStringList columns = row.simplified().split(' ');
+        QCOMPARE(columns.value(8), encoding);
+        objects << columns.value(10);
+    }
+    QCOMPARE(objects.size(), 1);
 }
 
 QTEST_MAIN(TestReportPdf)

@@ -90,7 +90,7 @@ void layoutImage(const ReportItem& item, const QImage& image, RenderedPage& out)
         target.setSize(QSizeF(image.width() * scale, image.height() * scale));
         target.moveCenter(g.center());
     }
-    out.images.push_back({target, image});
+    out.images.push_back({target, image, !item.imageData.startsWith("\xFF\xD8")});
 }
 
 // An item that reaches down to the band's bottom edge follows it when wrapped text

@@ -45,10 +45,12 @@ struct FillRun {
     QColor color;
 };
 
-// A picture drawn into its rectangle (already fitted to keep its proportions).
+// A picture drawn into its rectangle (already fitted to keep its proportions). A picture
+// that came as a photograph (JPEG) may be stored lossy again; others (a PNG logo) exactly.
 struct ImageRun {
     QRectF rect;
     QImage image;
+    bool lossless = true;
 };
 
 // Painted in this order: fills, images, boxes, lines, texts.
