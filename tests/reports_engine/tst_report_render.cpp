@@ -494,11 +494,19 @@ void TestReportRender::newPageBands() {
     ReportTemplate t = objectThenSupplier();
     t.page.height = 297;
     t.band(BandKind::GroupHeader, 0)->startNewPage = true;
+    t.band(BandKind::GroupHeader, 1)->startNewPage = true;
     addBand(t, BandKind::Summary, 5, {textItem(0, 80, 5, "Всего [TOTAL(fsumm)]")});
+    addBand(t, BandKind::ReportTitle, 5, {textItem(0, 80, 5, "Предложение")});
     RenderedReport report = render(t, objectsAndSuppliers(), {});
-    // The first object is already at the top of the first page: no blank page before it.
+    // The first object follows the title, its first supplier follows the object's header;
+    // Щит's second supplier and the next object begin pages.
+    QCOMPARE(int(report.pages.size()), 3);
+    QCOMPARE(report.pages[0].textLines().mid(0, 4),
+             QStringList({"Предложение", "Шапка", "Объект Щит", "Поставщик ABB"}));
+    QCOMPARE(report.pages[1].textLines().mid(0, 2), QStringList({"Шапка", "Поставщик IEK"}));
+    t.band(BandKind::GroupHeader, 1)->startNewPage = false;
+    report = render(t, objectsAndSuppliers(), {});
     QCOMPARE(int(report.pages.size()), 2);
-    QCOMPARE(report.pages[0].textLines().mid(0, 2), QStringList({"Шапка", "Объект Щит"}));
     QCOMPARE(report.pages[1].textLines().mid(0, 2), QStringList({"Шапка", "Объект Пульт"}));
     QVERIFY(report.pages[1].textLines().endsWith("Всего 21"));
 
@@ -507,6 +515,8 @@ void TestReportRender::newPageBands() {
     report = render(t, objectsAndSuppliers(), {});
     QCOMPARE(int(report.pages.size()), 3);
     QCOMPARE(report.pages[2].textLines(), QStringList({"Шапка", "Всего 21"}));
+    // A group so marked that already starts a page (as the object's) begins no other.
+    QCOMPARE(report.pages[1].textLines().mid(0, 2), QStringList({"Шапка", "Объект Пульт"}));
     ReportTemplate rows = objectThenSupplier();
     rows.groups.clear();
     rows.page.height = 297;

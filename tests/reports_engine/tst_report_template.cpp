@@ -167,6 +167,7 @@ class TestReportTemplate : public QObject {
     void firstFormatGroupIsTheOuterLevel();
     void paperNameThatDoesNotFitTheSizeIsPutRight();
     void imageFileIsMadeReadyToEmbed();
+    void damagedPartsOfANewFileAreLeftOutLeniently();
     void defaultTemplateLoadsAndRoundTrips();
     void missingFileIsNoTemplate();
     void damagedFileIsAClearError_data();
@@ -285,6 +286,45 @@ void TestReportTemplate::imageFileIsMadeReadyToEmbed() {
             QVERIFY2(e.message().contains(QFileInfo(path).fileName()), qPrintable(e.message()));
         }
     }
+}
+
+// The designer opens what it can: a broken picture and a stray band inside a group are
+// left out and named; the groups, their bands and the rest stay.
+void TestReportTemplate::damagedPartsOfANewFileAreLeftOutLeniently() {
+    QTemporaryDir dir;
+    const QString path = writeFile(
+        dir,
+        "<zelmo-report version=\"2\">\n"
+        "<page paper=\"A5\" orientation=\"landscape\"/>\n"
+        "<group expression=\"[fobject]\">\n"
+        "  <band kind=\"group-header\" height=\"6\" new-page=\"1\"><text>Объект</text></band>\n"
+        "  <band kind=\"summary\"/>\n"
+        "</group>\n"
+        "<group expression=\"[ffirm]\">\n"
+        "  <band kind=\"group-footer\" print-if=\"[SUM(fsumm)] &gt; 0\"/>\n"
+        "</group>\n"
+        "<band kind=\"report-title\">\n"
+        "  <image w=\"20\" h=\"10\">bm90IGEgcGljdHVyZQ==</image>\n"
+        "  <text color=\"#123456\">Логотип не прочитан</text>\n"
+        "</band>\n"
+        "</zelmo-report>\n");
+    const TemplateReading reading = readTemplateLeniently(path);
+    QVERIFY(reading.layout.has_value());
+    QCOMPARE(reading.dropped.size(), 2);
+    QVERIFY2(reading.dropped[0].contains("строке 5") &&
+                 reading.dropped[0].contains("не может стоять в группе"),
+             qPrintable(reading.dropped.join('|')));
+    QVERIFY2(reading.dropped[1].contains("строке 11") && reading.dropped[1].contains("картинк"),
+             qPrintable(reading.dropped.join('|')));
+    const ReportTemplate& t = *reading.layout;
+    QCOMPARE(t.page.paper, PaperSize::A5);
+    QCOMPARE(t.page.width, 210.0);
+    QCOMPARE(int(t.groups.size()), 2);
+    QVERIFY(t.band(BandKind::GroupHeader, 0)->startNewPage);
+    QCOMPARE(t.band(BandKind::GroupFooter, 1)->printIf, QStringLiteral("[SUM(fsumm)] > 0"));
+    QVERIFY(!t.band(BandKind::Summary));
+    QCOMPARE(int(t.band(BandKind::ReportTitle)->items.size()), 1);
+    QCOMPARE(t.band(BandKind::ReportTitle)->items[0].color, QColor(0x12, 0x34, 0x56));
 }
 
 void TestReportTemplate::defaultTemplateLoadsAndRoundTrips() {

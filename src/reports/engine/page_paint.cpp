@@ -47,7 +47,10 @@ void paintPage(QPainter& painter, const RenderedPage& page, double pixelsPerMm) 
     painter.setRenderHint(QPainter::TextAntialiasing);
     for (const FillRun& fill : page.fills) painter.fillRect(units(fill.rect), fill.color);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const ImageRun& image : page.images) painter.drawImage(units(image.rect), image.image);
+    for (const ImageRun& image : page.images) {
+        painter.setRenderHint(QPainter::LosslessImageRendering, image.lossless);
+        painter.drawImage(units(image.rect), image.image);
+    }
     painter.setBrush(Qt::NoBrush);
     for (const BoxRun& box : page.boxes) {
         painter.setPen(penOf(box.width, box.color));

@@ -90,7 +90,7 @@ void layoutImage(const ReportItem& item, const QImage& image, RenderedPage& out)
         target.setSize(QSizeF(image.width() * scale, image.height() * scale));
         target.moveCenter(g.center());
     }
-    out.images.push_back({target, image});
+    out.images.push_back({target, image, !item.imageData.startsWith("\xFF\xD8")});
 }
 
 // An item that reaches down to the band's bottom edge follows it when wrapped text
@@ -216,13 +216,16 @@ class Renderer {
     }
 
     void runLevel(size_t depth, RowRange range) {
+        // "New page" breaks between the rows, or groups, of one range: the first follows
+        // what stands before it (the title, the headers of its outer groups).
         if (depth == levels_.size()) {
-            for (int row = range.first; row <= range.last; ++row) place(BandKind::Data, row, {});
+            for (int row = range.first; row <= range.last; ++row)
+                place(BandKind::Data, row, {}, 0, row > range.first);
             return;
         }
         const int level = levels_[depth];
         for (const RowRange& group : split(level, range)) {
-            placeGroupHeader(depth, group);
+            placeGroupHeader(depth, group, group.first > range.first);
             open_.push_back({level, group});
             runLevel(depth + 1, group);
             place(BandKind::GroupFooter, group.last, group, level);
@@ -232,11 +235,11 @@ class Renderer {
 
     // A group header never ends a page: if the headers of the groups its first row begins
     // and that row do not all fit after it, they go to the next page together.
-    void placeGroupHeader(size_t depth, const RowRange& group) {
+    void placeGroupHeader(size_t depth, const RowRange& group, bool newPageAllowed) {
         const int level = levels_[depth];
         const Band* header = layout_.band(BandKind::GroupHeader, level);
         if (!header || !holds(*header, group.first, group)) return;
-        if (header->startNewPage && !atPageTop()) breakPage(group.first);
+        if (header->startNewPage && newPageAllowed && !atPageTop()) breakPage(group.first);
         double needed = 0;
         for (size_t inner = depth; inner < levels_.size(); ++inner) {
             const Band* band = layout_.band(BandKind::GroupHeader, levels_[inner]);
@@ -254,10 +257,10 @@ class Renderer {
         return conditionHolds(band.printIf, context(row, range));
     }
 
-    void place(BandKind kind, int row, RowRange range, int level = 0) {
+    void place(BandKind kind, int row, RowRange range, int level = 0, bool newPageAllowed = true) {
         const Band* band = layout_.band(kind, level);
         if (!band || !holds(*band, row, range)) return;
-        if (band->startNewPage && !atPageTop()) breakPage(row);
+        if (band->startNewPage && newPageAllowed && !atPageTop()) breakPage(row);
         PlacedBand placed = layoutBand(*band, context(row, range), images_);
         if (!fits(placed.height)) {
             breakPage(row);

@@ -45,10 +45,12 @@ struct FillRun {
     QColor color;
 };
 
-// A picture drawn into its rectangle (already fitted to keep its proportions).
+// A picture drawn into its rectangle (already fitted to keep its proportions). A picture
+// that came as a photograph (JPEG) may be stored lossy again; others (a PNG logo) exactly.
 struct ImageRun {
     QRectF rect;
     QImage image;
+    bool lossless = true;
 };
 
 // Painted in this order: fills, images, boxes, lines, texts.
@@ -86,8 +88,9 @@ struct RenderOptions {
 // and group headers move with their first row; a group header marked "repeat on every
 // page" is printed again below the page header (outer levels first) when its group goes
 // on on a new page. A band marked "new page" starts one unless nothing but the page
-// header (and repeated group headers) is on the page yet. A band whose "print if"
-// condition does not hold for its row is left out (the rows still count in sums). An
+// header (and repeated group headers) is on the page yet; group headers and the data band
+// so marked start one before each group or row but the first within their outer group. A band whose
+// "print if" condition does not hold for its row is left out (the rows still count in sums). An
 // empty template gives one blank page.
 RenderedReport render(const ReportTemplate& layout, const DataSet& data,
                       const VariableSource& variables, const RenderOptions& options = {});

@@ -100,6 +100,8 @@ struct Band {
     // (The page header is on every page anyway; other bands ignore the flag.)
     bool repeatOnEveryPage = false;
     // The band begins a new page, unless nothing but the page header is on the page yet.
+    // A group header or data band does so between its groups or rows: the first group
+    // (row) of the report, and of each group outside it, follows what stands before it.
     bool startNewPage = false;
     // A condition (expression.h): the band is printed only where it holds. Empty: always.
     QString printIf;
