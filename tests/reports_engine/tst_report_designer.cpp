@@ -681,7 +681,13 @@ void TestReportDesigner::groupsAndBandFlags() {
     QCOMPARE(groups->currentRow(), 1);
     QVERIFY(!designer.findChild<QCheckBox*>("chk_repeat")->isEnabled());
     auto* condition = designer.findChild<QLineEdit*>("e_print_if");
-    QTest::keyClicks(condition, "[fsumm] > 0");
+    auto* problem = designer.findChild<QLabel*>("label_print_if_error");
+    // Half typed, the condition does not read: the panel says so until it does.
+    QTest::keyClicks(condition, "[fsumm] >");
+    QVERIFY(problem->isVisibleTo(&designer));
+    QVERIFY(!problem->text().isEmpty());
+    QTest::keyClicks(condition, " 0");
+    QVERIFY(!problem->isVisibleTo(&designer));
     action(&designer, "act_save")->trigger();
     const auto saved = loadTemplate(path);
     QVERIFY(saved);
@@ -800,8 +806,7 @@ void TestReportDesigner::groupedLandscapeFormPrints() {
     info.start("pdfinfo", {pdf});
     info.waitForFinished(60000);
     const QString facts = QString::fromUtf8(info.readAllStandardOutput());
-    QVERIFY2(facts.contains(QRegularExpression("Page size:\\s+842 x 595 ")),
-             qPrintable(facts));
+    QVERIFY2(facts.contains(QRegularExpression("Page size:\\s+842 x 595 ")), qPrintable(facts));
     const auto words = pdfWords(pdf);
     QVERIFY(!words.contains("Free"));
     QVERIFY(words.contains("Shield") && words.contains("Breaker") && words.contains("Cabinet"));

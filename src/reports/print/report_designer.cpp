@@ -492,10 +492,17 @@ QWidget* ReportDesigner::buildProperties() {
     e_print_if_ = new QLineEdit(bandPanel_);
     e_print_if_->setObjectName(QStringLiteral("e_print_if"));
     e_print_if_->setPlaceholderText(QStringLiteral("всегда"));
-    e_print_if_->setToolTip(
-        QStringLiteral("Условие, при котором полоса печатается, например [fsumm] > 0 или "
-                       "[fvaluta] = \"EUR\"; пусто — печатается всегда"));
+    e_print_if_->setToolTip(QStringLiteral(
+        "Условие, при котором полоса печатается, например:\n[fsumm] > 0\n[fvaluta] = \"EUR\"\n"
+        "[fskidka] <> 1 и не [fmodel]\nСравнения: = <> < <= > >=; слова и, или, не; скобки. "
+        "Пусто — печатается всегда."));
     bandForm->addRow(QStringLiteral("Печатать, если"), e_print_if_);
+    label_print_if_error_ = new QLabel(bandPanel_);
+    label_print_if_error_->setObjectName(QStringLiteral("label_print_if_error"));
+    label_print_if_error_->setStyleSheet(QStringLiteral("color: #b00000"));
+    label_print_if_error_->setWordWrap(true);
+    label_print_if_error_->hide();
+    bandForm->addRow(label_print_if_error_);
     column->addWidget(bandPanel_);
 
     auto* groupBox = new QGroupBox(QStringLiteral("Группы"), panel);
@@ -889,6 +896,13 @@ void ReportDesigner::showProperties() {
     chk_new_page_->setChecked(band && band->startNewPage);
     const QString condition = band ? band->printIf : QString();
     if (e_print_if_->text() != condition) e_print_if_->setText(condition);
+    // A condition that does not read is printed as if it held: say so while it is typed.
+    const QString wrong = conditionError(condition);
+    label_print_if_error_->setText(wrong.isEmpty()
+                                       ? QString()
+                                       : wrong + QStringLiteral(" Пока условие не исправлено, "
+                                                                "полоса печатается всегда."));
+    label_print_if_error_->setVisible(!wrong.isEmpty());
     if (band) e_band_height_->setValue(band->height);
     if (!item) return;
     const QRectF& g = item->geometry;

@@ -20,6 +20,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QFontComboBox;
 class QLineEdit;
+class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
@@ -181,6 +182,7 @@ class ReportDesigner : public QMainWindow {
     QCheckBox* chk_keep_aspect_ = nullptr;
     QCheckBox* chk_new_page_ = nullptr;
     QLineEdit* e_print_if_ = nullptr;
+    QLabel* label_print_if_error_ = nullptr;
     QListWidget* list_groups_ = nullptr;
     QPushButton* btn_group_remove_ = nullptr;
     QWidget* imagePanel_ = nullptr;
