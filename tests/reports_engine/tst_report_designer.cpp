@@ -109,6 +109,7 @@ class TestReportDesigner : public QObject {
     void dragsSnapToTheGrid_data();
     void dragsSnapToTheGrid();
     void selectsSeveralAndMovesThemTogether();
+    void dragsItemsIntoAnotherBand();
     void arrowKeysMoveTheSelection();
     void alignsTheSelection_data();
     void alignsTheSelection();
@@ -274,6 +275,37 @@ void TestReportDesigner::selectsSeveralAndMovesThemTogether() {
     QTest::mouseClick(canvas, Qt::LeftButton, {}, from);
     QCOMPARE(designer.selection(), (Selection{kData, -1}));
     QVERIFY(designer.selectedItems().isEmpty());
+}
+
+// Let go over another band, the dragged items move into it, where they were seen.
+void TestReportDesigner::dragsItemsIntoAnotherBand() {
+    QTemporaryDir dir;
+    ReportDesigner designer(form(), dir.filePath("form1.lrf"), {});
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    auto* canvas = designer.canvas();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, centre(canvas, kData, 0));
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::ShiftModifier, centre(canvas, kData, 1));
+    // «Альфа» (y 5 in the data band, below the 20 mm header) up by 16 mm: y 9 of the header.
+    const QPoint grip = centre(canvas, kData, 0);
+    drag(canvas, grip, grip + QPoint(0, -64));
+    const auto& bands = designer.layout().bands;
+    QCOMPARE(bands[kData].items.size(), size_t(1));
+    QCOMPARE(bands[kHeader].items.size(), size_t(4));
+    QCOMPARE(bands[kHeader].items[2].text, QStringLiteral("Альфа"));
+    QCOMPARE(bands[kHeader].items[2].geometry, QRectF(5, 9, 20, 5));
+    QCOMPARE(bands[kHeader].items[3].geometry, QRectF(40, 14, 30, 6));
+    QCOMPARE(designer.selectedItems(), (QList<Selection>{{kHeader, 2}, {kHeader, 3}}));
+    QCOMPARE(designer.selection(), (Selection{kHeader, 2}));
+    QCOMPARE(designer.undoStack().count(), 1);
+    designer.undoStack().undo();
+    QVERIFY(designer.layout() == form());
+
+    // Above the first band there is none to take it: it stays at the top of its own.
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, centre(canvas, kHeader, 0));
+    const QPoint top = centre(canvas, kHeader, 0);
+    drag(canvas, top, top + QPoint(0, -40));
+    QCOMPARE(designer.layout().bands[kHeader].items[0].geometry, QRectF(10, 0, 30, 5));
 }
 
 void TestReportDesigner::arrowKeysMoveTheSelection() {

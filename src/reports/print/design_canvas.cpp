@@ -331,10 +331,10 @@ void DesignCanvas::dragItems(QPointF deltaMm) {
         // The item under the mouse lands on the grid; the others keep their distance to it.
         QPointF shift(snap(lead.x() + deltaMm.x()) - lead.x(),
                       snap(lead.y() + deltaMm.y()) - lead.y());
+        // Above its band is allowed while dragging: let go there, it goes to the band above.
         for (const Selection& s : items_) {
             const QRectF& g = bandAt(before_, s.band).items[size_t(s.item)].geometry;
             shift.setX(std::max(shift.x(), -std::min(g.left(), g.right())));
-            shift.setY(std::max(shift.y(), -std::min(g.top(), g.bottom())));
         }
         for (const Selection& s : items_)
             bandAt(edited, s.band).items[size_t(s.item)].geometry.translate(shift);
@@ -402,6 +402,7 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* event) {
         if (drawn) Q_EMIT selectionChanged();
         return;
     }
+    if (finished == Drag::MoveItems) moveIntoBandUnderLead();
     if (*layout_ == before_) return;
     Q_EMIT dragFinished(before_, finished == Drag::MoveItems ? QStringLiteral("Перемещение")
                                  : finished == Drag::ResizeItems ? QStringLiteral("Размер")
@@ -423,6 +424,68 @@ bool DesignCanvas::event(QEvent* event) {
     QToolTip::hideText();
     event->ignore();
     return true;
+}
+
+void DesignCanvas::moveIntoBandUnderLead() {
+    // The band the dragged item's centre was let go over takes it, with the other selected
+    // items of its band, where they were seen on the page.
+    const int from = current_.band;
+    const QRectF lead = bandAt(*layout_, from).items[size_t(current_.item)].geometry;
+    const double centre = bandTopMm(from) + lead.center().y();
+    int to = -1;
+    for (int b = 0; b < bandCount(*layout_); ++b) {
+        const double top = bandTopMm(b);
+        if (centre >= top && centre < top + bandAt(*layout_, b).height) to = b;
+    }
+    if (to < 0 || to == from) {
+        keepInBands();
+        return;
+    }
+    const double shift = bandTopMm(from) - bandTopMm(to);
+    QList<int> moving;
+    for (const Selection& s : items_)
+        if (s.band == from) moving << s.item;
+    std::sort(moving.begin(), moving.end());
+    ReportTemplate edited = *layout_;
+    auto& source = bandAt(edited, from).items;
+    Band& target = bandAt(edited, to);
+    QList<Selection> moved;
+    for (int index : moving) {
+        ReportItem item = source[size_t(index)];
+        item.geometry.translate(0, shift);
+        item.geometry.moveTop(std::max(0.0, snap(item.geometry.top())));
+        target.height = std::max(target.height, item.geometry.bottom());
+        target.items.push_back(item);
+        moved << Selection{to, int(target.items.size()) - 1};
+    }
+    for (auto it = moving.rbegin(); it != moving.rend(); ++it) source.erase(source.begin() + *it);
+    // What stays selected in other bands keeps its place; indexes in the source band shift.
+    QList<Selection> selected;
+    for (const Selection& s : items_) {
+        if (s.band == from) continue;
+        selected << s;
+    }
+    selected += moved;
+    Q_EMIT dragged(edited);
+    items_ = selected;
+    current_ = moved[moving.indexOf(current_.item)];
+    keepInBands();
+    update();
+    Q_EMIT selectionChanged();
+}
+
+void DesignCanvas::keepInBands() {
+    // The selection moves down as one until no item stands above its band's top.
+    double down = 0;
+    for (const Selection& s : items_) {
+        const QRectF& g = bandAt(*layout_, s.band).items[size_t(s.item)].geometry;
+        down = std::max(down, -std::min(g.top(), g.bottom()));
+    }
+    if (down <= 0) return;
+    ReportTemplate edited = *layout_;
+    for (const Selection& s : items_)
+        bandAt(edited, s.band).items[size_t(s.item)].geometry.translate(0, down);
+    Q_EMIT dragged(edited);
 }
 
 void DesignCanvas::keyPressEvent(QKeyEvent* event) {

@@ -22,9 +22,9 @@ struct Selection {
 //
 // The mouse selects (a click; Shift+click adds or removes an item; a rubber band drawn
 // from an empty place takes the items it touches), moves and resizes the selected items
-// together and drags a band's bottom edge to change its height; arrow keys move the
-// selection. The canvas only reads the template: it reports each step of a drag and its
-// end, and the designer keeps the template and its undo steps.
+// together (let go over another band, they move into it) and drags a band's bottom edge to
+// change its height; arrow keys move the selection. The canvas only reads the template: it reports
+// each step of a drag and its end, and the designer keeps the template and its undo steps.
 class DesignCanvas : public QWidget {
     Q_OBJECT
 
@@ -105,6 +105,8 @@ class DesignCanvas : public QWidget {
     QImage picture(const QByteArray& data) const;
     void dragItems(QPointF deltaMm);
     void selectByRubber(const QRectF& rubber);
+    void moveIntoBandUnderLead();
+    void keepInBands();
 
     const ReportTemplate* layout_ = nullptr;
     Selection current_;
