@@ -190,12 +190,15 @@ void TestReportDesigner::zoomFitsAndSteps() {
 
     // Ctrl+wheel and Ctrl+plus/minus step through the levels of the list.
     zoomBox->setCurrentText(QStringLiteral("100 %"));
-    const QPointF at = canvas->itemRect(kData, 0).center();
+    const QPointF at = canvas->mapFrom(viewport, viewport->rect().center() + QPoint(-100, 50));
     QWheelEvent up(at, canvas->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton,
                    Qt::ControlModifier, Qt::NoScrollPhase, false);
+    const QPoint before = canvas->mapTo(viewport, at.toPoint());
     QApplication::sendEvent(canvas, &up);
     QCOMPARE(designer.zoom(), 1.25);
     QCOMPARE(zoomBox->currentText(), QStringLiteral("125 %"));
+    // What was under the mouse stays under it.
+    QVERIFY((canvas->mapTo(viewport, (at * 1.25).toPoint()) - before).manhattanLength() <= 2);
     action(&designer, "act_zoom_out")->trigger();
     action(&designer, "act_zoom_out")->trigger();
     QCOMPARE(designer.zoom(), 0.75);
@@ -651,6 +654,11 @@ void TestReportDesigner::textColoursFramesAndLines() {
     QTest::keyClick(edit, Qt::Key_Return);
     QTest::keyClicks(edit, "[fsumm]");
     QCOMPARE(item().text, QStringLiteral("Total\n[fsumm]"));
+    // Ctrl+D in the text field does not duplicate the item being typed into.
+    designer.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&designer));
+    QTest::keyClick(edit, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(designer.layout().bands[kData].items.size(), size_t(3));
 
     action(&designer, "act_save")->trigger();
     const ReportItem saved = loadTemplate(path)->bands.at(kData).items.at(1);

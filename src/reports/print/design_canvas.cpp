@@ -522,7 +522,7 @@ void DesignCanvas::wheelEvent(QWheelEvent* event) {
         return;
     }
     const int steps = event->angleDelta().y() / 120;
-    if (steps != 0) Q_EMIT zoomStepped(steps);
+    if (steps != 0) Q_EMIT zoomStepped(steps, event->position());
     event->accept();
 }
 

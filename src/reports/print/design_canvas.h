@@ -76,8 +76,8 @@ class DesignCanvas : public QWidget {
     void dragFinished(const report::ReportTemplate& before, const QString& what);
     // An arrow key asks to move the selected items by delta millimetres.
     void nudged(QPointF delta, bool autoRepeat);
-    // Ctrl+wheel: steps up (positive) or down the list of zoom levels.
-    void zoomStepped(int steps);
+    // Ctrl+wheel at a point of the canvas: steps up (positive) or down the zoom levels.
+    void zoomStepped(int steps, QPointF at);
     // Text (a field's name from the list) dropped at a point of a band, in millimetres
     // from the band's top left corner.
     void textDropped(int band, QPointF at, const QString& text);

@@ -251,7 +251,8 @@ ReportDesigner::ReportDesigner(ReportTemplate layout, QString templatePath, Repo
         updateRulers();
     });
     connect(canvas_, &DesignCanvas::nudged, this, &ReportDesigner::nudge);
-    connect(canvas_, &DesignCanvas::zoomStepped, this, &ReportDesigner::stepZoom);
+    connect(canvas_, &DesignCanvas::zoomStepped, this,
+            [this](int steps, QPointF at) { stepZoom(steps, at); });
     connect(canvas_, &DesignCanvas::textDropped, this, &ReportDesigner::addTextAt);
     connect(canvas_, &DesignCanvas::dragFinished, this,
             [this](const ReportTemplate& before, const QString& what) {
@@ -583,6 +584,7 @@ QWidget* ReportDesigner::buildProperties() {
         QStringLiteral("Текст, можно в несколько строк; выражения в квадратных скобках: "
                        "[fdescr_f]"));
     e_text_->setTabChangesFocus(true);
+    e_text_->installEventFilter(this);
     e_text_->setFixedHeight(e_text_->fontMetrics().lineSpacing() * 4 + 12);
     textForm->addRow(QStringLiteral("Текст"), e_text_);
     cb_font_ = new QFontComboBox(textPanel_);
@@ -1332,14 +1334,19 @@ void ReportDesigner::setZoomChoice(int index) {
         fitZoom();
         return;
     }
-    // The middle of what is seen stays in the middle.
+    // The point under the mouse (Ctrl+wheel), or else the middle of the view, stays put.
     QScrollBar* h = scroll_->horizontalScrollBar();
     QScrollBar* v = scroll_->verticalScrollBar();
-    const double fx = (h->value() + h->pageStep() / 2.0) / std::max(1, canvas_->width());
-    const double fy = (v->value() + v->pageStep() / 2.0) / std::max(1, canvas_->height());
+    const QPointF onCanvas = zoomAnchor_.value_or(
+        QPointF(h->value() + h->pageStep() / 2.0, v->value() + v->pageStep() / 2.0));
+    zoomAnchor_.reset();
+    const QPointF inView(onCanvas.x() - h->value(), onCanvas.y() - v->value());
+    const double was = canvas_->zoom();
     canvas_->setZoom(level);
-    h->setValue(int(fx * canvas_->width() - h->pageStep() / 2.0));
-    v->setValue(int(fy * canvas_->height() - v->pageStep() / 2.0));
+    // The sheet scales from the canvas's corner.
+    const QPointF now = onCanvas * (canvas_->zoom() / was);
+    h->setValue(qRound(now.x() - inView.x()));
+    v->setValue(qRound(now.y() - inView.y()));
     updateRulers();
 }
 
@@ -1354,7 +1361,7 @@ void ReportDesigner::fitZoom() {
     updateRulers();
 }
 
-void ReportDesigner::stepZoom(int steps) {
+void ReportDesigner::stepZoom(int steps, std::optional<QPointF> anchor) {
     const double now = canvas_->zoom();
     double next = now;
     if (steps > 0) {
@@ -1368,7 +1375,9 @@ void ReportDesigner::stepZoom(int steps) {
             if (level < now - 1e-6) next = level;
     }
     if (next == now) return;
+    zoomAnchor_ = anchor;
     cb_zoom_->setCurrentIndex(cb_zoom_->findData(next));
+    zoomAnchor_.reset();
 }
 
 void ReportDesigner::updateRulers() {
@@ -1393,6 +1402,13 @@ void ReportDesigner::updateRulers() {
 }
 
 bool ReportDesigner::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+D while typing a text is the text field's, not the duplicating of the item.
+    if (watched == e_text_ && event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->keyCombination() ==
+            QKeyCombination(Qt::ControlModifier, Qt::Key_D)) {
+        event->accept();
+        return true;
+    }
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
         if (cb_zoom_->currentData().toDouble() < 0) fitZoom();
         updateRulers();

@@ -143,7 +143,8 @@ class ReportDesigner : public QMainWindow {
     int groupLevel() const;
     void showGroups();
     void setZoomChoice(int index);
-    void stepZoom(int steps);
+    // anchor: the point of the canvas that stays under the mouse.
+    void stepZoom(int steps, std::optional<QPointF> anchor = {});
     void fitZoom();
     void updateRulers();
     void updateActions();
@@ -165,6 +166,7 @@ class ReportDesigner : public QMainWindow {
     QList<QAction*> alignActions_;
     // Arrow presses of one key held down merge into one undo step; each new press counts.
     int nudgePress_ = 0;
+    std::optional<QPointF> zoomAnchor_;
 
     QPlainTextEdit* e_text_ = nullptr;
     QFontComboBox* cb_font_ = nullptr;
