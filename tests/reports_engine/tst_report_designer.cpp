@@ -274,10 +274,14 @@ void TestReportDesigner::selectsSeveralAndMovesThemTogether() {
     QCOMPARE(geometry(designer, kData, 1), QRectF(40, 10, 30, 6));
     QCOMPARE(geometry(designer, kHeader, 1), QRectF(60, 2, 40, 5));
 
-    // A plain click on an empty place of a band selects the band alone.
+    // A plain click on an empty place of a band selects the band alone, and so does a click
+    // on its caption beside the paper.
     QTest::mouseClick(canvas, Qt::LeftButton, {}, from);
     QCOMPARE(designer.selection(), (Selection{kData, -1}));
     QVERIFY(designer.selectedItems().isEmpty());
+    const QPointF caption(canvas->width() - 20, canvas->bandRect(kHeader).center().y());
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, caption.toPoint());
+    QCOMPARE(designer.selection(), (Selection{kHeader, -1}));
 }
 
 // Let go over another band, the dragged items move into it, where they were seen.

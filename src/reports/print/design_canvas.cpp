@@ -271,7 +271,10 @@ Selection DesignCanvas::hit(QPointF pos, Drag& drag) const {
             drag = Drag::ResizeBand;
             return {b, -1};
         }
-        if (r.contains(pos)) return {b, -1};
+        // A band full of items is chosen by its caption beside the paper.
+        const bool onCaption = pos.x() >= layout_->page.width * pixelsPerMm() &&
+                               pos.y() >= r.top() && pos.y() < r.bottom();
+        if (r.contains(pos) || onCaption) return {b, -1};
     }
     return {};
 }
