@@ -130,7 +130,7 @@ void TestReportPrint::landscapePageOpensFittedToTheWindow() {
     QVERIFY(view->width() <= scroll->viewport()->width());
     QVERIFY(view->width() > scroll->viewport()->width() * 9 / 10);
 
-    zoom->setCurrentText(QStringLiteral("Страница целиком"));
+    zoom->setCurrentText(QStringLiteral("Вся страница"));
     QVERIFY(view->height() <= scroll->viewport()->height());
     QVERIFY(view->width() <= scroll->viewport()->width());
     // Fitted, the page follows the window's size.

@@ -111,7 +111,6 @@ ReportPreview::ReportPreview(RenderedReport report, QWidget* parent)
     : QWidget(parent, Qt::Window), report_(std::move(report)), choosePrinter_(qtPrintDialog) {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(QStringLiteral("%1 — предварительный просмотр").arg(report_.title));
-    fitToScreen(this, QSize(1000, 1000));
 
     toolbar_ = new QWidget(this);
     auto* bar = new QHBoxLayout(toolbar_);
@@ -143,7 +142,7 @@ ReportPreview::ReportPreview(RenderedReport report, QWidget* parent)
     for (int percent : kZoomPercents)
         cb_zoom_->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
     cb_zoom_->addItem(QStringLiteral("По ширине"), QStringLiteral("width"));
-    cb_zoom_->addItem(QStringLiteral("Страница целиком"), QStringLiteral("page"));
+    cb_zoom_->addItem(QStringLiteral("Вся страница"), QStringLiteral("page"));
     bar->addWidget(cb_zoom_);
 
     e_find_ = new QLineEdit(toolbar_);
@@ -208,6 +207,9 @@ ReportPreview::ReportPreview(RenderedReport report, QWidget* parent)
 
     cb_zoom_->setCurrentIndex(cb_zoom_->findData(1.0));
     showPage(0);
+    // Sized once the tool bar is built, so that showing does not widen it: a window
+    // that grows as it is mapped loses its title bar above the screen.
+    fitToScreen(this, QSize(1000, 1000).expandedTo(QSize(toolbar_->sizeHint().width(), 0)));
 }
 
 QPushButton* ReportPreview::addButton(const QString& name, const QString& caption,
