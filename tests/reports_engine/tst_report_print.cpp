@@ -43,6 +43,7 @@ class TestReportPrint : public QObject {
     void initTestCase() { setPrompts(&prompts_); }
     void printDialogGetsTheTemplatesPaper_data();
     void printDialogGetsTheTemplatesPaper();
+    void landscapePageOpensFittedToTheWindow();
 
   private:
     RecordedPrompts prompts_;
@@ -112,6 +113,40 @@ void TestReportPrint::printDialogGetsTheTemplatesPaper() {
     QVERIFY(match.hasMatch());
     const double leftMm = match.captured(1).toDouble() * 25.4 / 72;
     QVERIFY2(std::abs(leftMm - 25.5) < 1, qPrintable(QString::number(leftMm)));
+}
+
+void TestReportPrint::landscapePageOpensFittedToTheWindow() {
+    ReportTemplate t;
+    t.page.setPaper(PaperSize::A3, Orientation::Landscape);
+    t.addBand(BandKind::ReportTitle, 6);
+    ReportPreview preview(render(t, TableDataSet(kitLineFields(), {}), {}, {QStringLiteral("КП")}));
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    auto* scroll = preview.findChild<QScrollArea*>(QStringLiteral("scroll_page"));
+    auto* view = preview.findChild<QWidget*>(QStringLiteral("page_view"));
+    auto* zoom = preview.findChild<QComboBox*>(QStringLiteral("cb_zoom"));
+    QCOMPARE(zoom->currentText(), QStringLiteral("По ширине"));
+    QVERIFY(preview.zoom() < 1);
+    QVERIFY(view->width() <= scroll->viewport()->width());
+    QVERIFY(view->width() > scroll->viewport()->width() * 9 / 10);
+
+    zoom->setCurrentText(QStringLiteral("Вся страница"));
+    QVERIFY(view->height() <= scroll->viewport()->height());
+    QVERIFY(view->width() <= scroll->viewport()->width());
+    // Fitted, the page follows the window's size.
+    const int before = view->height();
+    preview.resize(preview.width(), preview.height() * 2 / 3);
+    QTRY_VERIFY(view->height() < before);
+    QVERIFY(view->height() <= scroll->viewport()->height());
+
+    zoom->setCurrentText(QStringLiteral("100%"));
+    QCOMPARE(preview.zoom(), 1.0);
+    // A portrait A4 page fits the preview and opens at its own size.
+    ReportTemplate portrait;
+    ReportPreview small(render(portrait, TableDataSet(kitLineFields(), {}), {}, {}));
+    small.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&small));
+    QCOMPARE(small.zoom(), 1.0);
 }
 
 QTEST_MAIN(TestReportPrint)
