@@ -184,7 +184,7 @@ void TestReportDesigner::zoomFitsAndSteps() {
     zoomBox->setCurrentText(QStringLiteral("По ширине"));
     QVERIFY(canvas->width() <= viewport->width());
     QVERIFY(canvas->width() >= viewport->width() - 12);
-    zoomBox->setCurrentText(QStringLiteral("Страница целиком"));
+    zoomBox->setCurrentText(QStringLiteral("Вся страница"));
     QVERIFY(297 * canvas->pixelsPerMm() <= viewport->height());
     QVERIFY(canvas->width() <= viewport->width());
 

@@ -433,7 +433,7 @@ void ReportDesigner::buildZoomAndGrid(QToolBar* tools) {
     cb_zoom_->setObjectName(QStringLiteral("cb_zoom"));
     cb_zoom_->setToolTip(QStringLiteral("Масштаб листа; Ctrl+колесо мыши, Ctrl+плюс, Ctrl+минус"));
     cb_zoom_->addItem(QStringLiteral("По ширине"), kFitWidth);
-    cb_zoom_->addItem(QStringLiteral("Страница целиком"), kFitPage);
+    cb_zoom_->addItem(QStringLiteral("Вся страница"), kFitPage);
     for (double level : kZoomLevels)
         cb_zoom_->addItem(QStringLiteral("%1 %").arg(qRound(level * 100)), level);
     cb_zoom_->setCurrentIndex(cb_zoom_->findData(1.0));
