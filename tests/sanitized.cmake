@@ -19,7 +19,7 @@ endif()
 set(zelmo_sanitized_tests
     tst_startup tst_window_placement tst_price_list_window tst_price_refresh_window
     tst_project_window
-    tst_work_window tst_report_windows tst_workflow)
+    tst_work_window tst_report_windows tst_report_designer tst_workflow)
 set(zelmo_sanitize_flags -O1 -fsanitize=address,undefined -fno-omit-frame-pointer
     -fno-sanitize-recover=all)
 set(zelmo_sanitized_env

@@ -25,7 +25,7 @@ void addBand(ReportTemplate& t, BandKind kind, double height, std::vector<Report
 ReportTemplate everyBand() {
     ReportTemplate t;
     t.page = {100, 80, 10, 10, 10, 10};
-    t.groupExpression = QStringLiteral("[fobject]");
+    t.setGroupExpression(0, QStringLiteral("[fobject]"));
     addBand(t, BandKind::PageFooter, 5, {textItem(0, 80, 5, "Стр. [PAGE] из [PAGES]")});
     addBand(t, BandKind::Summary, 5, {textItem(0, 80, 5, "Всего [SUM(fsumm)] = [TOTAL(fsumm)]")});
     addBand(t, BandKind::GroupFooter, 5,
@@ -58,6 +58,61 @@ TableDataSet rows(const std::vector<std::pair<QString, QString>>& objectAndSum) 
     return data;
 }
 
+// Kit lines of two objects with two suppliers each (Щит: ABB then IEK; Пульт: IEK), as
+// the rows come from the database: sorted by object and supplier.
+TableDataSet objectsAndSuppliers(int rowsPerSupplier = 2) {
+    TableDataSet data(kitLineFields(), {});
+    const std::vector<std::pair<QString, QString>> groups = {
+        {"Щит", "ABB"}, {"Щит", "IEK"}, {"Пульт", "IEK"}};
+    int n = 0;
+    for (const auto& [object, firm] : groups) {
+        for (int i = 0; i < rowsPerSupplier; ++i) {
+            QStringList row;
+            for (const QString& field : kitLineFields()) {
+                if (field == "fobject")
+                    row << object;
+                else if (field == "ffirm")
+                    row << firm;
+                else if (field == "fsumm")
+                    row << QString::number(++n);
+                else if (field == "fdescr_f")
+                    row << QStringLiteral("%1-%2").arg(firm).arg(n);
+                else if (field == "fvaluta")
+                    row << (n % 2 ? QStringLiteral("EUR") : QStringLiteral("RUB"));
+                else
+                    row << QString();
+            }
+            data.addRow(row);
+        }
+    }
+    return data;
+}
+
+// Grouped by object, then by supplier, each level with a header and a footer that sums.
+ReportTemplate objectThenSupplier() {
+    ReportTemplate t;
+    t.page = {100, 80, 10, 10, 10, 10};
+    t.addGroup(QStringLiteral("[fobject]"));
+    t.addGroup(QStringLiteral("[ffirm]"));
+    addBand(t, BandKind::Data, 5, {textItem(0, 80, 5, "[fdescr_f]")});
+    addBand(t, BandKind::PageHeader, 5, {textItem(0, 80, 5, "Шапка")});
+    t.bands[size_t(*t.addBand(BandKind::GroupHeader, 5, 0))].items = {
+        textItem(0, 80, 5, "Объект [fobject] [CONTINUED]")};
+    t.bands[size_t(*t.addBand(BandKind::GroupHeader, 5, 1))].items = {
+        textItem(0, 80, 5, "Поставщик [ffirm] [CONTINUED]")};
+    t.bands[size_t(*t.addBand(BandKind::GroupFooter, 5, 1))].items = {
+        textItem(0, 80, 5, "Итого [ffirm]: [SUM(fsumm)]")};
+    t.bands[size_t(*t.addBand(BandKind::GroupFooter, 5, 0))].items = {
+        textItem(0, 80, 5, "Итого [fobject]: [SUM(fsumm)]")};
+    return t;
+}
+
+QStringList allLines(const RenderedReport& report) {
+    QStringList out;
+    for (const RenderedPage& page : report.pages) out << page.textLines();
+    return out;
+}
+
 }  // namespace
 
 class TestReportRender : public QObject {
@@ -77,6 +132,17 @@ class TestReportRender : public QObject {
     void groupHeaderRepeatsOnAContinuedPage();
     void codesAreNotBrokenInsideAWord_data();
     void codesAreNotBrokenInsideAWord();
+    void nestedGroupsFrameTheirRowsInOrder();
+    void nestedGroupHeadersRepeatOuterFirst();
+    void newPageBands();
+    void printIfLeavesBandsOut();
+    void conditions_data();
+    void conditions();
+    void conditionErrors_data();
+    void conditionErrors();
+    void coloursBackgroundsAndFrameWidths();
+    void ownLineBreaksGrowTheBand();
+    void picturesKeepTheirProportions();
 };
 
 void TestReportRender::everyBandKindPagesGroupsAndSums() {
@@ -377,6 +443,273 @@ void TestReportRender::codesAreNotBrokenInsideAWord() {
     QCOMPARE(page.textLines(), QStringList{code});
     QVERIFY(page.texts[0].font.pointSize < 8);
     QVERIFY(page.texts[0].font.pointSize >= 8 * 0.6);
+}
+
+void TestReportRender::nestedGroupsFrameTheirRowsInOrder() {
+    ReportTemplate t = objectThenSupplier();
+    t.page.height = 297;
+    const RenderedReport report = render(t, objectsAndSuppliers(), {});
+    QCOMPARE(int(report.pages.size()), 1);
+    // The supplier IEK under Щит and under Пульт are two groups: inner groups end with
+    // their outer group.
+    QCOMPARE(allLines(report),
+             QStringList({"Шапка", "Объект Щит", "Поставщик ABB", "ABB-1", "ABB-2", "Итого ABB: 3",
+                          "Поставщик IEK", "IEK-3", "IEK-4", "Итого IEK: 7", "Итого Щит: 10",
+                          "Объект Пульт", "Поставщик IEK", "IEK-5", "IEK-6", "Итого IEK: 11",
+                          "Итого Пульт: 11"}));
+
+    // Without an expression, or without bands of its own, a level does not group.
+    t.groups[0].expression.clear();
+    QCOMPARE(allLines(render(t, objectsAndSuppliers(1), {})),
+             QStringList({"Шапка", "Поставщик ABB", "ABB-1", "Итого ABB: 1", "Поставщик IEK",
+                          "IEK-2", "IEK-3", "Итого IEK: 5"}));
+}
+
+// A page holds the page header and eleven 5 mm bands: after the two group headers nine
+// rows of ABB fit, and Щит's first supplier runs on to page 2,
+// where both headers are printed again, the object's first.
+void TestReportRender::nestedGroupHeadersRepeatOuterFirst() {
+    ReportTemplate t = objectThenSupplier();
+    t.band(BandKind::GroupHeader, 0)->repeatOnEveryPage = true;
+    t.band(BandKind::GroupHeader, 1)->repeatOnEveryPage = true;
+    const RenderedReport report = render(t, objectsAndSuppliers(10), {});
+    QVERIFY(report.pages.size() >= 3);
+    QCOMPARE(report.pages[1].textLines().mid(0, 4),
+             QStringList(
+                 {"Шапка", "Объект Щит (продолжение)", "Поставщик ABB (продолжение)", "ABB-10"}));
+    // Only the marked level repeats.
+    t.band(BandKind::GroupHeader, 0)->repeatOnEveryPage = false;
+    QCOMPARE(render(t, objectsAndSuppliers(10), {}).pages[1].textLines().mid(0, 3),
+             QStringList({"Шапка", "Поставщик ABB (продолжение)", "ABB-10"}));
+    // Headers keep with their first row: the two headers of Пульт and its first row
+    // never end a page apart.
+    for (const RenderedPage& page : report.pages) {
+        const QStringList lines = page.textLines();
+        const qsizetype at = lines.indexOf("Объект Пульт");
+        if (at >= 0) QCOMPARE(lines.value(at + 2), QStringLiteral("IEK-21"));
+    }
+}
+
+void TestReportRender::newPageBands() {
+    ReportTemplate t = objectThenSupplier();
+    t.page.height = 297;
+    t.band(BandKind::GroupHeader, 0)->startNewPage = true;
+    t.band(BandKind::GroupHeader, 1)->startNewPage = true;
+    addBand(t, BandKind::Summary, 5, {textItem(0, 80, 5, "Всего [TOTAL(fsumm)]")});
+    addBand(t, BandKind::ReportTitle, 5, {textItem(0, 80, 5, "Предложение")});
+    RenderedReport report = render(t, objectsAndSuppliers(), {});
+    // The first object follows the title, its first supplier follows the object's header;
+    // Щит's second supplier and the next object begin pages.
+    QCOMPARE(int(report.pages.size()), 3);
+    QCOMPARE(report.pages[0].textLines().mid(0, 4),
+             QStringList({"Предложение", "Шапка", "Объект Щит", "Поставщик ABB"}));
+    QCOMPARE(report.pages[1].textLines().mid(0, 2), QStringList({"Шапка", "Поставщик IEK"}));
+    t.band(BandKind::GroupHeader, 1)->startNewPage = false;
+    report = render(t, objectsAndSuppliers(), {});
+    QCOMPARE(int(report.pages.size()), 2);
+    QCOMPARE(report.pages[1].textLines().mid(0, 2), QStringList({"Шапка", "Объект Пульт"}));
+    QVERIFY(report.pages[1].textLines().endsWith("Всего 21"));
+
+    // A summary so marked gets a page of its own; every row of a data band so marked too.
+    t.band(BandKind::Summary)->startNewPage = true;
+    report = render(t, objectsAndSuppliers(), {});
+    QCOMPARE(int(report.pages.size()), 3);
+    QCOMPARE(report.pages[2].textLines(), QStringList({"Шапка", "Всего 21"}));
+    // A group so marked that already starts a page (as the object's) begins no other.
+    QCOMPARE(report.pages[1].textLines().mid(0, 2), QStringList({"Шапка", "Объект Пульт"}));
+    ReportTemplate rows = objectThenSupplier();
+    rows.groups.clear();
+    rows.page.height = 297;
+    rows.band(BandKind::Data)->startNewPage = true;
+    report = render(rows, objectsAndSuppliers(1), {});
+    QCOMPARE(int(report.pages.size()), 3);
+    QCOMPARE(report.pages[2].textLines(), QStringList({"Шапка", "IEK-3"}));
+}
+
+void TestReportRender::printIfLeavesBandsOut() {
+    ReportTemplate t = objectThenSupplier();
+    t.page.height = 297;
+    t.band(BandKind::Data)->printIf = QStringLiteral("[fvaluta] = \"EUR\"");
+    t.band(BandKind::GroupFooter, 1)->printIf = QStringLiteral("[SUM(fsumm)] >= 7");
+    t.band(BandKind::GroupHeader, 0)->printIf = QStringLiteral("[fobject] <> Пульт");
+    t.band(BandKind::PageHeader)->printIf = QStringLiteral("[PAGE] > 1");
+    // Rows left out still count in the sums.
+    QCOMPARE(allLines(render(t, objectsAndSuppliers(), {})),
+             QStringList({"Объект Щит", "Поставщик ABB", "ABB-1", "Поставщик IEK", "IEK-3",
+                          "Итого IEK: 7", "Итого Щит: 10", "Поставщик IEK", "IEK-5",
+                          "Итого IEK: 11", "Итого Пульт: 11"}));
+    // A condition with a slip prints the band rather than lose it.
+    t.band(BandKind::Data)->printIf = QStringLiteral("[fvaluta] = \"EUR");
+    QVERIFY(allLines(render(t, objectsAndSuppliers(), {})).contains("ABB-2"));
+}
+
+void TestReportRender::conditions_data() {
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<bool>("holds");
+    // The row: fsumm 1234,5, fvaluta "EUR", fmodel empty, fskidka "1,10", fizm " шт ".
+    QTest::newRow("empty condition") << "" << true;
+    QTest::newRow("number greater") << "[fsumm] > 0" << true;
+    QTest::newRow("numbers, not texts") << "[fsumm] > 999" << true;
+    QTest::newRow("decimal comma") << "[fsumm] = 1234,50" << true;
+    QTest::newRow("decimal point") << "[fsumm] < 1234.6" << true;
+    QTest::newRow("less or equal") << "[fskidka] <= 1,1" << true;
+    QTest::newRow("greater or equal, false") << "[fskidka] >= 2" << false;
+    QTest::newRow("quoted text") << "[fvaluta] = \"EUR\"" << true;
+    QTest::newRow("bare word") << "[fvaluta] == RUB" << false;
+    QTest::newRow("text not equal") << "[fvaluta] <> \"RUB\"" << true;
+    QTest::newRow("other not-equal") << "[fvaluta] != EUR" << false;
+    QTest::newRow("text keeps case") << "[fvaluta] = eur" << false;
+    QTest::newRow("blanks around values do not count") << "[fizm] = \"шт\"" << true;
+    QTest::newRow("quote inside quotes") << "\"a\"\"b\" = \"a\"\"b\"" << true;
+    QTest::newRow("value alone") << "[fvaluta]" << true;
+    QTest::newRow("empty value alone") << "[fmodel]" << false;
+    QTest::newRow("zero alone") << "0,00" << false;
+    QTest::newRow("false alone") << "FALSE" << false;
+    QTest::newRow("not") << "not [fmodel]" << true;
+    QTest::newRow("and") << "[fsumm] > 0 and [fvaluta] = RUB" << false;
+    QTest::newRow("or") << "[fsumm] > 0 or [fvaluta] = RUB" << true;
+    QTest::newRow("and binds tighter than or") << "1 or 0 and 0" << true;
+    QTest::newRow("parentheses") << "(1 or 0) and 0" << false;
+    QTest::newRow("Russian words") << "не [fmodel] и ([PAGE] = 2 или [PAGE] = 3)" << true;
+    QTest::newRow("sum of the group") << "[SUM(fsumm)] > 1234,5" << true;
+    QTest::newRow("unknown name is empty") << "[nope] = \"\"" << true;
+}
+
+void TestReportRender::conditions() {
+    QFETCH(QString, condition);
+    QFETCH(bool, holds);
+    TableDataSet data(kitLineFields(), {});
+    QStringList row(kitLineFields().size());
+    row[kitLineFields().indexOf("fsumm")] = "1234,5";
+    row[kitLineFields().indexOf("fvaluta")] = "EUR";
+    row[kitLineFields().indexOf("fskidka")] = "1,10";
+    row[kitLineFields().indexOf("fizm")] = " шт ";
+    data.addRow(row);
+    row[kitLineFields().indexOf("fsumm")] = "1";
+    data.addRow(row);
+    EvalContext context;
+    context.data = &data;
+    context.row = 0;
+    context.groupFirst = 0;
+    context.groupLast = 1;
+    context.pageNumber = 3;
+    QCOMPARE(conditionHolds(condition, context), holds);
+    QCOMPARE(conditionError(condition), QString());
+}
+
+void TestReportRender::conditionErrors_data() {
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("bracket left open") << "[fsumm > 0"
+                                       << "«[»";
+    QTest::newRow("quote left open") << "[fvaluta] = \"EUR"
+                                     << "кавычка";
+    QTest::newRow("parenthesis left open") << "(1 or 0"
+                                           << "«(»";
+    QTest::newRow("unknown comparison") << "[fsumm] => 0"
+                                        << "«=>»";
+    QTest::newRow("nothing to compare with") << "[fsumm] >"
+                                             << "обрывается";
+    QTest::newRow("two values") << "[fsumm] 0"
+                                << "лишнее «0»";
+    QTest::newRow("and without a value") << "and 1"
+                                         << "«and»";
+}
+
+void TestReportRender::conditionErrors() {
+    QFETCH(QString, condition);
+    QFETCH(QString, detail);
+    const QString error = conditionError(condition);
+    QVERIFY2(error.startsWith(QStringLiteral("Условие печати «")), qPrintable(error));
+    QVERIFY2(error.contains(detail), qPrintable(error));
+}
+
+void TestReportRender::coloursBackgroundsAndFrameWidths() {
+    ReportTemplate t;
+    ReportItem text = textItem(5, 40, 6, "[fdescr_f]");
+    text.color = QColor(0x20, 0x40, 0x80);
+    text.background = QColor(Qt::yellow);
+    text.borders = BorderLeft | BorderBottom | BorderRight;
+    text.lineWidth = 0.3;
+    text.borderWidths[SideBottom] = 1.2;
+    ReportItem rect;
+    rect.kind = ItemKind::Rect;
+    rect.geometry = QRectF(50, 1, 10, 4);
+    rect.color = QColor(Qt::red);
+    rect.background = QColor(Qt::green);
+    ReportItem line;
+    line.kind = ItemKind::Line;
+    line.geometry = QRectF(0, 6, 80, 0);
+    line.color = QColor(Qt::blue);
+    addBand(t, BandKind::Data, 6, {text, rect, line});
+    const RenderedPage page = render(t, rows({{"А", "1"}}), {}).pages.at(0);
+    QCOMPARE(int(page.texts.size()), 1);
+    QCOMPARE(page.texts[0].color, text.color);
+    QCOMPARE(int(page.fills.size()), 2);
+    QCOMPARE(page.fills[0].rect, QRectF(20, 10, 40, 6));
+    QCOMPARE(page.fills[0].color, QColor(Qt::yellow));
+    QCOMPARE(page.fills[1].color, QColor(Qt::green));
+    QCOMPARE(int(page.boxes.size()), 1);
+    QCOMPARE(page.boxes[0].color, QColor(Qt::red));
+    // Left, right and bottom of the frame: the bottom with its own width.
+    std::vector<std::pair<double, QColor>> widths;
+    for (const LineRun& l : page.lines) widths.push_back({l.width, l.color});
+    QCOMPARE(int(widths.size()), 4);
+    QCOMPARE(widths[0].first, 0.3);
+    QCOMPARE(widths[1].first, 0.3);
+    QCOMPARE(widths[2].first, 1.2);
+    QCOMPARE(widths[2].second, QColor(Qt::black));
+    QCOMPARE(widths[3].second, QColor(Qt::blue));
+}
+
+void TestReportRender::ownLineBreaksGrowTheBand() {
+    ReportTemplate t;
+    ReportItem address = textItem(0, 80, 5, "ООО «Зельмо»\nг. Москва, ул. Ленина, 1\nИНН [fmodel]");
+    ReportItem cell = textItem(80, 20, 5, "x");
+    cell.borders = AllBorders;
+    addBand(t, BandKind::Data, 5, {address, cell});
+    TableDataSet data(kitLineFields(), {});
+    QStringList row(kitLineFields().size());
+    row[kitLineFields().indexOf("fmodel")] = "7701234567";
+    data.addRow(row);
+    data.addRow(row);
+    const RenderedPage page = render(t, data, {}).pages.at(0);
+    QCOMPARE(page.textLines().mid(0, 4),
+             QStringList({"ООО «Зельмо»", "x", "г. Москва, ул. Ленина, 1", "ИНН 7701234567"}));
+    // Three lines do not fit 5 mm: the band grows and the second row starts below them.
+    const double third = page.texts[2].rect.bottom();
+    QVERIFY(third > 10 + 5);
+    const auto second = std::find_if(page.texts.begin() + 3, page.texts.end(),
+                                     [](const TextRun& r) { return r.text == "ООО «Зельмо»"; });
+    QVERIFY(second != page.texts.end());
+    QVERIFY(second->rect.top() >= third - 1e-6);
+}
+
+void TestReportRender::picturesKeepTheirProportions() {
+    QImage wide(300, 100, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    wide.save(&buffer, "PNG");
+    ReportTemplate t;
+    ReportItem logo;
+    logo.kind = ItemKind::Image;
+    logo.geometry = QRectF(0, 0, 40, 20);
+    logo.imageData = png;
+    ReportItem stretched = logo;
+    stretched.keepAspect = false;
+    stretched.geometry.moveLeft(50);
+    addBand(t, BandKind::ReportTitle, 20, {logo, stretched});
+    const RenderedPage page = render(t, rows({}), {}).pages.at(0);
+    QCOMPARE(int(page.images.size()), 2);
+    // 3:1 in 40 x 20: 40 wide, 13.3 tall, centred.
+    const QRectF kept = page.images[0].rect;
+    QCOMPARE(kept.width(), 40.0);
+    QVERIFY(std::abs(kept.height() - 40.0 / 3) < 1e-6);
+    QVERIFY(std::abs(kept.center().y() - (10 + 10)) < 1e-6);
+    QCOMPARE(page.images[1].rect, QRectF(65, 10, 40, 20));
+    QCOMPARE(page.images[0].image.size(), QSize(300, 100));
 }
 
 QTEST_MAIN(TestReportRender)

@@ -139,9 +139,8 @@ void TestReportWindows::designerEditsPropertiesResizesAndUndoes() {
     action(&designer, "act_add_text")->trigger();
     const auto item = [&] { return designer.layout().bands[0].items.at(0); };
 
-    auto* text = designer.findChild<QLineEdit*>(QStringLiteral("e_text"));
-    text->setText(QStringLiteral("Итого: [SUM(fsumm)]"));
-    Q_EMIT text->textEdited(text->text());
+    auto* text = designer.findChild<QPlainTextEdit*>(QStringLiteral("e_text"));
+    text->setPlainText(QStringLiteral("Итого: [SUM(fsumm)]"));
     designer.findChild<QCheckBox*>(QStringLiteral("chk_bold"))->click();
     designer.findChild<QComboBox*>(QStringLiteral("cb_align"))->setCurrentIndex(2);
     designer.findChild<QCheckBox*>(QStringLiteral("chk_border_bottom"))->click();
@@ -176,7 +175,7 @@ void TestReportWindows::designerEditsPropertiesResizesAndUndoes() {
     while (undo.canUndo() && undo.index() > 1) undo.undo();
     QCOMPARE(item().text, QStringLiteral("Текст"));
     QVERIFY(!item().font.bold);
-    QCOMPARE(designer.findChild<QLineEdit*>(QStringLiteral("e_text"))->text(),
+    QCOMPARE(designer.findChild<QPlainTextEdit*>(QStringLiteral("e_text"))->toPlainText(),
              QStringLiteral("Текст"));
 }
 
@@ -233,7 +232,7 @@ void TestReportWindows::designerUndoesOneEditAtATime() {
     auto* bold = designer.findChild<QCheckBox*>(QStringLiteral("chk_bold"));
     auto* italic = designer.findChild<QCheckBox*>(QStringLiteral("chk_italic"));
     auto* size = designer.findChild<QDoubleSpinBox*>(QStringLiteral("e_font_size"));
-    auto* text = designer.findChild<QLineEdit*>(QStringLiteral("e_text"));
+    auto* text = designer.findChild<QPlainTextEdit*>(QStringLiteral("e_text"));
     auto& undo = designer.undoStack();
 
     designer.select({0, 0});
@@ -244,12 +243,10 @@ void TestReportWindows::designerUndoesOneEditAtATime() {
     designer.select({0, 1});
     italic->click();
     for (const QString& typed : {"Проект:", "Проект: [", "Проект: [fproject]"}) {
-        text->setText(typed);
-        Q_EMIT text->textEdited(typed);
+        text->setPlainText(typed);
     }
     designer.select({0, 0});
-    text->setText("Дата:");
-    Q_EMIT text->textEdited("Дата:");
+    text->setPlainText("Дата:");
     QCOMPARE(undo.count(), 5);
 
     undo.undo();  // the typing on «Дата»
@@ -279,7 +276,7 @@ void TestReportWindows::designerSavesWhatIsBeingTyped() {
     designer.show();
     QVERIFY(QTest::qWaitForWindowExposed(&designer));
     action(&designer, "act_add_text")->trigger();
-    auto* text = designer.findChild<QLineEdit*>(QStringLiteral("e_text"));
+    auto* text = designer.findChild<QPlainTextEdit*>(QStringLiteral("e_text"));
     text->setFocus();
     text->selectAll();
     QTest::keyClicks(text, "Total: [SUM(fsumm)]");

@@ -1,6 +1,7 @@
 #include "reports/engine/expression.h"
 
 #include <QRegularExpression>
+#include <vector>
 
 #include "reports/engine/display_format.h"
 #include "store/textnum.h"
@@ -72,6 +73,202 @@ QString expandText(const QString& text, const EvalContext& context, const QStrin
         at = close + 1;
     }
     return out;
+}
+
+namespace {
+
+struct Token {
+    enum Kind { Value, Expression, Op, Open, Close, And, Or, Not, End } kind = End;
+    QString text;
+};
+
+struct ConditionError {
+    QString what;
+};
+
+std::vector<Token> tokenize(const QString& text) {
+    std::vector<Token> out;
+    qsizetype at = 0;
+    const auto isOpChar = [](QChar c) { return c == u'=' || c == u'<' || c == u'>' || c == u'!'; };
+    while (at < text.size()) {
+        const QChar c = text[at];
+        if (c.isSpace()) {
+            ++at;
+        } else if (c == u'[') {
+            const qsizetype close = text.indexOf(u']', at + 1);
+            if (close < 0) throw ConditionError{QStringLiteral("не закрыта скобка «[»")};
+            out.push_back({Token::Expression, text.mid(at + 1, close - at - 1)});
+            at = close + 1;
+        } else if (c == u'"') {
+            QString value;
+            ++at;
+            for (;;) {
+                if (at >= text.size()) throw ConditionError{QStringLiteral("не закрыта кавычка")};
+                if (text[at] == u'"') {
+                    if (at + 1 < text.size() && text[at + 1] == u'"') {
+                        value += u'"';
+                        at += 2;
+                        continue;
+                    }
+                    ++at;
+                    break;
+                }
+                value += text[at++];
+            }
+            out.push_back({Token::Value, value});
+        } else if (c == u'(' || c == u')') {
+            out.push_back({c == u'(' ? Token::Open : Token::Close, QString(c)});
+            ++at;
+        } else if (isOpChar(c)) {
+            qsizetype end = at;
+            while (end < text.size() && isOpChar(text[end])) ++end;
+            const QString op = text.mid(at, end - at);
+            static const QStringList known = {"=", "==", "<>", "!=", "<", "<=", ">", ">="};
+            if (!known.contains(op))
+                throw ConditionError{QStringLiteral("неизвестное сравнение «%1»").arg(op)};
+            out.push_back({Token::Op, op});
+            at = end;
+        } else {
+            qsizetype end = at;
+            while (end < text.size() && !text[end].isSpace() && !isOpChar(text[end]) &&
+                   text[end] != u'(' && text[end] != u')' && text[end] != u'[' && text[end] != u'"')
+                ++end;
+            const QString word = text.mid(at, end - at);
+            const QString lower = word.toLower();
+            if (lower == QLatin1String("and") || lower == QStringLiteral("и"))
+                out.push_back({Token::And, word});
+            else if (lower == QLatin1String("or") || lower == QStringLiteral("или"))
+                out.push_back({Token::Or, word});
+            else if (lower == QLatin1String("not") || lower == QStringLiteral("не"))
+                out.push_back({Token::Not, word});
+            else
+                out.push_back({Token::Value, word});
+            at = end;
+        }
+    }
+    out.push_back({Token::End, {}});
+    return out;
+}
+
+std::optional<qint64> numberOf(const QString& text) {
+    if (auto value = textnum::readFixed(text)) return value;
+    if (text.count(u'.') == 1 && !text.contains(u','))
+        return textnum::readFixed(QString(text).replace(u'.', u','));
+    return std::nullopt;
+}
+
+bool truthy(const QString& value) {
+    const QString v = textnum::trimmed(value);
+    if (v.isEmpty() || v.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
+    const auto number = numberOf(v);
+    return !number || *number != 0;
+}
+
+bool compare(const QString& left, const QString& op, const QString& right) {
+    const QString a = textnum::trimmed(left);
+    const QString b = textnum::trimmed(right);
+    const auto x = numberOf(a);
+    const auto y = numberOf(b);
+    const int order = x && y ? (*x < *y   ? -1
+                                : *x > *y ? 1
+                                          : 0)
+                             : QString::compare(a, b, Qt::CaseSensitive);
+    if (op == u'=' || op == QLatin1String("==")) return order == 0;
+    if (op == QLatin1String("<>") || op == QLatin1String("!=")) return order != 0;
+    if (op == u'<') return order < 0;
+    if (op == QLatin1String("<=")) return order <= 0;
+    if (op == u'>') return order > 0;
+    return order >= 0;
+}
+
+// Recursive descent over the tokens; without a context it only checks the form.
+class Condition {
+  public:
+    Condition(const QString& text, const EvalContext* context)
+        : tokens_(tokenize(text)), context_(context) {}
+
+    bool run() {
+        const bool value = anyOf();
+        if (peek().kind != Token::End)
+            throw ConditionError{QStringLiteral("лишнее «%1»").arg(peek().text)};
+        return value;
+    }
+
+  private:
+    const Token& peek() const { return tokens_[at_]; }
+    const Token& take() { return tokens_[at_ < tokens_.size() - 1 ? at_++ : at_]; }
+
+    bool anyOf() {
+        bool value = allOf();
+        while (peek().kind == Token::Or) {
+            take();
+            value = allOf() || value;
+        }
+        return value;
+    }
+
+    bool allOf() {
+        bool value = negation();
+        while (peek().kind == Token::And) {
+            take();
+            value = negation() && value;
+        }
+        return value;
+    }
+
+    bool negation() {
+        if (peek().kind != Token::Not) return comparison();
+        take();
+        return !negation();
+    }
+
+    bool comparison() {
+        if (peek().kind == Token::Open) {
+            take();
+            const bool value = anyOf();
+            if (take().kind != Token::Close)
+                throw ConditionError{QStringLiteral("не закрыта скобка «(»")};
+            return value;
+        }
+        const QString left = value();
+        if (peek().kind != Token::Op) return truthy(left);
+        const QString op = take().text;
+        return compare(left, op, value());
+    }
+
+    QString value() {
+        const Token& token = take();
+        if (token.kind == Token::Value) return token.text;
+        if (token.kind == Token::Expression)
+            return context_ ? evaluate(token.text, *context_) : QString();
+        if (token.kind == Token::End) throw ConditionError{QStringLiteral("условие обрывается")};
+        throw ConditionError{QStringLiteral("неуместное «%1»").arg(token.text)};
+    }
+
+    std::vector<Token> tokens_;
+    size_t at_ = 0;
+    const EvalContext* context_;
+};
+
+}  // namespace
+
+bool conditionHolds(const QString& condition, const EvalContext& context) {
+    if (condition.trimmed().isEmpty()) return true;
+    try {
+        return Condition(condition, &context).run();
+    } catch (const ConditionError&) {
+        return true;
+    }
+}
+
+QString conditionError(const QString& condition) {
+    if (condition.trimmed().isEmpty()) return {};
+    try {
+        Condition(condition, nullptr).run();
+        return {};
+    } catch (const ConditionError& e) {
+        return QStringLiteral("Условие печати «%1» не читается: %2.").arg(condition, e.what);
+    }
 }
 
 QStringList builtinNames() {

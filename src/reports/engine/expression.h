@@ -38,6 +38,21 @@ QString evaluate(const QString& expression, const EvalContext& context);
 // The text with each [expression] replaced by its value shown in the display format.
 QString expandText(const QString& text, const EvalContext& context, const QString& format = {});
 
+// A band's condition ("print only if"): values compared or taken alone, joined with
+// and/or, turned with not, grouped in parentheses:
+//   [fsumm] > 0        [fvaluta] = "EUR"        [fskidka] <> 1 and not [fmodel]
+//   ([PAGE] = 1 or [fobject] = "Щит 1") and [SUM(fsumm)] >= 1000,5
+// A value is an [expression] as in texts, a text in double quotes ("" for a quote inside),
+// or a bare word or number. Comparisons are = (or ==), <> (or !=), <, <=, >, >=; both sides
+// are compared as numbers when both read as numbers (decimal comma or point), as texts
+// otherwise; blanks around values do not count. A value alone holds when it is not empty,
+// not "false" and not a number equal to zero. The words and, or, not may also be written
+// и, или, не; case does not matter. An empty condition holds.
+bool conditionHolds(const QString& condition, const EvalContext& context);
+// Empty when the condition reads; else what is wrong with it, in Russian, for the designer.
+// A condition that does not read holds, so that a slip in it loses nothing from the print.
+QString conditionError(const QString& condition);
+
 // The names the engine answers itself, for the designer's list.
 QStringList builtinNames();
 

@@ -4,6 +4,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <cmath>
 
 #include "reports/engine/text_metrics.h"
 #include "store/app_error.h"
@@ -24,8 +25,8 @@ Qt::Alignment alignmentOf(HAlign align) {
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-QPen penOf(double widthMm) {
-    QPen pen(Qt::black, widthMm * metrics::kUnitsPerMm);
+QPen penOf(double widthMm, const QColor& color) {
+    QPen pen(color, widthMm * metrics::kUnitsPerMm);
     pen.setCapStyle(Qt::FlatCap);
     return pen;
 }
@@ -44,33 +45,68 @@ void paintPage(QPainter& painter, const RenderedPage& page, double pixelsPerMm) 
     painter.scale(scale, scale);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    for (const FillRun& fill : page.fills) painter.fillRect(units(fill.rect), fill.color);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const ImageRun& image : page.images) {
+        painter.setRenderHint(QPainter::LosslessImageRendering, image.lossless);
+        painter.drawImage(units(image.rect), image.image);
+    }
     painter.setBrush(Qt::NoBrush);
     for (const BoxRun& box : page.boxes) {
-        painter.setPen(penOf(box.width));
+        painter.setPen(penOf(box.width, box.color));
         painter.drawRect(units(box.rect));
     }
     for (const LineRun& line : page.lines) {
-        painter.setPen(penOf(line.width));
+        painter.setPen(penOf(line.width, line.color));
         painter.drawLine(line.from * metrics::kUnitsPerMm, line.to * metrics::kUnitsPerMm);
     }
-    painter.setPen(Qt::black);
     for (const TextRun& run : page.texts) {
+        painter.setPen(run.color);
         painter.setFont(metrics::layoutFont(run.font));
         painter.drawText(units(run.rect), int(alignmentOf(run.align)) | Qt::TextDontClip, run.text);
     }
     painter.restore();
 }
 
+QPageLayout pageLayoutOf(const PageSetup& page) {
+    const auto orientation =
+        page.width > page.height ? QPageLayout::Landscape : QPageLayout::Portrait;
+    QPageSize size;
+    switch (page.paper) {
+        case PaperSize::A4:
+            size = QPageSize(QPageSize::A4);
+            break;
+        case PaperSize::A3:
+            size = QPageSize(QPageSize::A3);
+            break;
+        case PaperSize::A5:
+            size = QPageSize(QPageSize::A5);
+            break;
+        case PaperSize::Letter:
+            size = QPageSize(QPageSize::Letter);
+            break;
+        case PaperSize::Custom:
+            break;
+    }
+    // A named paper only where it is the size the pages were laid out on.
+    const QSizeF portrait(std::min(page.width, page.height), std::max(page.width, page.height));
+    const QSizeF named = size.size(QPageSize::Millimeter);
+    if (!size.isValid() || std::abs(named.width() - portrait.width()) > 0.5 ||
+        std::abs(named.height() - portrait.height()) > 0.5)
+        size = QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    QPageLayout layout(
+        size, orientation,
+        QMarginsF(page.marginLeft, page.marginTop, page.marginRight, page.marginBottom),
+        QPageLayout::Millimeter);
+    layout.setMode(QPageLayout::FullPageMode);
+    return layout;
+}
+
 void writePdf(const RenderedReport& report, const QString& path) {
     QPdfWriter writer(path);
     writer.setTitle(report.title);
     writer.setCreator(QStringLiteral("Zelmo"));
-    const QSizeF firstSize = report.pages.empty() ? QSizeF(210, 297) : report.pages.front().size;
-    const auto layoutFor = [](QSizeF size) {
-        return QPageLayout(QPageSize(size, QPageSize::Millimeter), QPageLayout::Portrait,
-                           QMarginsF(), QPageLayout::Millimeter);
-    };
-    writer.setPageLayout(layoutFor(firstSize));
+    writer.setPageLayout(pageLayoutOf(report.page));
     QPainter painter;
     if (!painter.begin(&writer)) {
         throw AppError(QStringLiteral("Не удалось записать файл PDF «%1».")
@@ -78,10 +114,7 @@ void writePdf(const RenderedReport& report, const QString& path) {
     }
     const double pixelsPerMm = writer.resolution() / 25.4;
     for (size_t i = 0; i < report.pages.size(); ++i) {
-        if (i > 0) {
-            writer.setPageLayout(layoutFor(report.pages[i].size));
-            writer.newPage();
-        }
+        if (i > 0) writer.newPage();
         paintPage(painter, report.pages[i], pixelsPerMm);
     }
     painter.end();

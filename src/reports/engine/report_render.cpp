@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include "reports/engine/expression.h"
@@ -25,13 +26,18 @@ struct PlacedBand {
 };
 
 void addBorders(const ReportItem& item, const QRectF& r, RenderedPage& out) {
-    const auto side = [&](int border, QPointF a, QPointF b) {
-        if (item.borders & border) out.lines.push_back({a, b, item.lineWidth});
+    const auto side = [&](int border, BorderSide index, QPointF a, QPointF b) {
+        if (item.borders & border) out.lines.push_back({a, b, item.borderWidth(index)});
     };
-    side(BorderLeft, r.topLeft(), r.bottomLeft());
-    side(BorderTop, r.topLeft(), r.topRight());
-    side(BorderRight, r.topRight(), r.bottomRight());
-    side(BorderBottom, r.bottomLeft(), r.bottomRight());
+    side(BorderLeft, SideLeft, r.topLeft(), r.bottomLeft());
+    side(BorderTop, SideTop, r.topLeft(), r.topRight());
+    side(BorderRight, SideRight, r.topRight(), r.bottomRight());
+    side(BorderBottom, SideBottom, r.bottomLeft(), r.bottomRight());
+}
+
+// A text grows its band when it is wrapped or holds line breaks of its own.
+bool grows(const ReportItem& item) {
+    return item.kind == ItemKind::Text && (item.wordWrap || item.text.contains(u'\n'));
 }
 
 // Lays the text item out at its band position, at least `height` tall; returns the
@@ -43,25 +49,56 @@ double layoutText(const ReportItem& item, double height, const QString& text, Re
     const QStringList& lines = fitted.lines;
     const double lineHeight = metrics::lineHeightMm(fitted.font);
     const double blockHeight = lines.size() * lineHeight;
-    if (item.wordWrap) height = std::max(height, blockHeight);
+    if (grows(item)) height = std::max(height, blockHeight);
+    const QRectF area(g.topLeft(), QSizeF(g.width(), height));
+    if (item.background.isValid()) out.fills.push_back({area, item.background});
     double top = g.top();
     if (item.vAlign == VAlign::Center) top += (height - blockHeight) / 2;
     if (item.vAlign == VAlign::Bottom) top += height - blockHeight;
     for (const QString& line : lines) {
         if (!line.isEmpty()) {
             out.texts.push_back({QRectF(g.left() + kTextPadding, top, innerWidth, lineHeight), line,
-                                 fitted.font, item.hAlign});
+                                 fitted.font, item.hAlign, item.color});
         }
         top += lineHeight;
     }
-    addBorders(item, QRectF(g.topLeft(), QSizeF(g.width(), height)), out);
+    addBorders(item, area, out);
     return height;
+}
+
+// Pictures are decoded once per report, whatever the number of rows that show them.
+class ImageCache {
+  public:
+    const QImage& of(const ReportItem& item) {
+        auto it = images_.find(&item);
+        if (it == images_.end())
+            it = images_.emplace(&item, QImage::fromData(item.imageData)).first;
+        return it->second;
+    }
+
+  private:
+    std::map<const ReportItem*, QImage> images_;
+};
+
+void layoutImage(const ReportItem& item, const QImage& image, RenderedPage& out) {
+    const QRectF& g = item.geometry;
+    if (item.background.isValid()) out.fills.push_back({g, item.background});
+    if (image.isNull() || g.isEmpty()) return;
+    QRectF target = g;
+    if (item.keepAspect) {
+        const double scale = std::min(g.width() / image.width(), g.height() / image.height());
+        target.setSize(QSizeF(image.width() * scale, image.height() * scale));
+        target.moveCenter(g.center());
+    }
+    out.images.push_back({target, image, !item.imageData.startsWith("\xFF\xD8")});
 }
 
 // An item that reaches down to the band's bottom edge follows it when wrapped text
 // makes the band taller, so the cells of a table row keep one height; a flat line
-// lying on that edge moves down with it.
-void followBottom(QRectF& geometry, const Band& band, double height) {
+// lying on that edge moves down with it. A picture keeps its size.
+void followBottom(ReportItem& item, const Band& band, double height) {
+    QRectF& geometry = item.geometry;
+    if (item.kind == ItemKind::Image) return;
     if (std::abs(geometry.bottom() - band.height) >= 0.01) return;
     if (geometry.height() < 0.01)
         geometry.moveBottom(height);
@@ -69,13 +106,13 @@ void followBottom(QRectF& geometry, const Band& band, double height) {
         geometry.setBottom(height);
 }
 
-PlacedBand layoutBand(const Band& band, const EvalContext& context) {
+PlacedBand layoutBand(const Band& band, const EvalContext& context, ImageCache& images) {
     std::vector<QString> texts;
     double height = band.height;
     for (const ReportItem& item : band.items) {
         texts.push_back(item.kind == ItemKind::Text ? expandText(item.text, context, item.format)
                                                     : QString());
-        if (item.kind != ItemKind::Text || !item.wordWrap) continue;
+        if (!grows(item)) continue;
         RenderedPage scratch;
         height = std::max(height, item.geometry.top() + layoutText(item, item.geometry.height(),
                                                                    texts.back(), scratch));
@@ -83,17 +120,22 @@ PlacedBand layoutBand(const Band& band, const EvalContext& context) {
     PlacedBand placed{height, {}};
     for (size_t i = 0; i < band.items.size(); ++i) {
         ReportItem item = band.items[i];
-        followBottom(item.geometry, band, height);
+        followBottom(item, band, height);
         switch (item.kind) {
             case ItemKind::Text:
                 layoutText(item, item.geometry.height(), texts[i], placed.pieces);
                 break;
             case ItemKind::Line:
-                placed.pieces.lines.push_back(
-                    {item.geometry.topLeft(), item.geometry.bottomRight(), item.lineWidth});
+                placed.pieces.lines.push_back({item.geometry.topLeft(), item.geometry.bottomRight(),
+                                               item.lineWidth, item.color});
                 break;
             case ItemKind::Rect:
-                placed.pieces.boxes.push_back({item.geometry, item.lineWidth});
+                if (item.background.isValid())
+                    placed.pieces.fills.push_back({item.geometry, item.background});
+                placed.pieces.boxes.push_back({item.geometry, item.lineWidth, item.color});
+                break;
+            case ItemKind::Image:
+                layoutImage(item, images.of(band.items[i]), placed.pieces);
                 break;
         }
     }
@@ -101,6 +143,14 @@ PlacedBand layoutBand(const Band& band, const EvalContext& context) {
 }
 
 void appendMoved(const RenderedPage& piece, QPointF offset, RenderedPage& page) {
+    for (FillRun run : piece.fills) {
+        run.rect.translate(offset);
+        page.fills.push_back(run);
+    }
+    for (ImageRun run : piece.images) {
+        run.rect.translate(offset);
+        page.images.push_back(run);
+    }
     for (TextRun run : piece.texts) {
         run.rect.translate(offset);
         page.texts.push_back(run);
@@ -124,7 +174,14 @@ class Renderer {
           data_(data),
           variables_(variables),
           options_(options),
-          pageCount_(pageCount) {}
+          pageCount_(pageCount) {
+        for (int level = 0; level < int(layout_.groups.size()); ++level) {
+            if (!layout_.groups[size_t(level)].expression.isEmpty() &&
+                (layout_.band(BandKind::GroupHeader, level) ||
+                 layout_.band(BandKind::GroupFooter, level)))
+                levels_.push_back(level);
+        }
+    }
 
     std::vector<RenderedPage> run() {
         const int rows = data_.rowCount();
@@ -132,26 +189,25 @@ class Renderer {
         startPage(all.first, false);
         place(BandKind::ReportTitle, all.first, {});
         placePageHeader(all.first);
-        for (const RowRange& group : groups()) runGroup(group);
+        if (rows > 0) runLevel(0, all);
         place(BandKind::Summary, all.last, {});
         finishPage();
         return std::move(pages_);
     }
 
   private:
-    bool grouped() const {
-        return !layout_.groupExpression.isEmpty() &&
-               (layout_.band(BandKind::GroupHeader) || layout_.band(BandKind::GroupFooter));
-    }
+    struct OpenGroup {
+        int level;
+        RowRange rows;
+    };
 
-    std::vector<RowRange> groups() const {
-        const int rows = data_.rowCount();
-        if (rows == 0) return {};
-        if (!grouped()) return {{0, rows - 1}};
+    // The groups of a level within the rows of one group outside it.
+    std::vector<RowRange> split(int level, RowRange range) const {
+        const QString& expression = layout_.groups[size_t(level)].expression;
         std::vector<RowRange> out;
         QString key;
-        for (int row = 0; row < rows; ++row) {
-            const QString rowKey = expandText(layout_.groupExpression, context(row, {}));
+        for (int row = range.first; row <= range.last; ++row) {
+            const QString rowKey = expandText(expression, context(row, {}));
             if (out.empty() || rowKey != key) out.push_back({row, row});
             out.back().last = row;
             key = rowKey;
@@ -159,39 +215,64 @@ class Renderer {
         return out;
     }
 
-    void runGroup(const RowRange& group) {
-        if (grouped()) placeGroupHeader(group);
-        openGroup_ = group;
-        for (int row = group.first; row <= group.last; ++row) place(BandKind::Data, row, {});
-        if (grouped()) place(BandKind::GroupFooter, group.last, group);
-        openGroup_.reset();
+    void runLevel(size_t depth, RowRange range) {
+        // "New page" breaks between the rows, or groups, of one range: the first follows
+        // what stands before it (the title, the headers of its outer groups).
+        if (depth == levels_.size()) {
+            for (int row = range.first; row <= range.last; ++row)
+                place(BandKind::Data, row, {}, 0, row > range.first);
+            return;
+        }
+        const int level = levels_[depth];
+        for (const RowRange& group : split(level, range)) {
+            placeGroupHeader(depth, group, group.first > range.first);
+            open_.push_back({level, group});
+            runLevel(depth + 1, group);
+            place(BandKind::GroupFooter, group.last, group, level);
+            open_.pop_back();
+        }
     }
 
-    // A group header never ends a page: if its first row does not fit after it,
-    // both go to the next page.
-    void placeGroupHeader(const RowRange& group) {
-        const Band* header = layout_.band(BandKind::GroupHeader);
-        if (!header) return;
-        double needed = layoutBand(*header, context(group.first, group)).height;
-        if (const Band* data = layout_.band(BandKind::Data))
-            needed += layoutBand(*data, context(group.first, group)).height;
+    // A group header never ends a page: if the headers of the groups its first row begins
+    // and that row do not all fit after it, they go to the next page together.
+    void placeGroupHeader(size_t depth, const RowRange& group, bool newPageAllowed) {
+        const int level = levels_[depth];
+        const Band* header = layout_.band(BandKind::GroupHeader, level);
+        if (!header || !holds(*header, group.first, group)) return;
+        if (header->startNewPage && newPageAllowed && !atPageTop()) breakPage(group.first);
+        double needed = 0;
+        for (size_t inner = depth; inner < levels_.size(); ++inner) {
+            const Band* band = layout_.band(BandKind::GroupHeader, levels_[inner]);
+            if (band && holds(*band, group.first, group))
+                needed += layoutBand(*band, context(group.first, group), images_).height;
+        }
+        if (const Band* data = layout_.band(BandKind::Data); data && holds(*data, group.first, {}))
+            needed += layoutBand(*data, context(group.first, {}), images_).height;
         if (!fits(needed)) breakPage(group.first);
-        place(BandKind::GroupHeader, group.first, group);
+        put(layoutBand(*header, context(group.first, group), images_));
+        lastRow_ = group.first;
     }
 
-    void place(BandKind kind, int row, RowRange range) {
-        const Band* band = layout_.band(kind);
-        if (!band) return;
-        PlacedBand placed = layoutBand(*band, context(row, range));
+    bool holds(const Band& band, int row, RowRange range) const {
+        return conditionHolds(band.printIf, context(row, range));
+    }
+
+    void place(BandKind kind, int row, RowRange range, int level = 0, bool newPageAllowed = true) {
+        const Band* band = layout_.band(kind, level);
+        if (!band || !holds(*band, row, range)) return;
+        if (band->startNewPage && newPageAllowed && !atPageTop()) breakPage(row);
+        PlacedBand placed = layoutBand(*band, context(row, range), images_);
         if (!fits(placed.height)) {
             breakPage(row);
-            placed = layoutBand(*band, context(row, range));
+            placed = layoutBand(*band, context(row, range), images_);
         }
         put(placed);
         if (row >= 0) lastRow_ = row;
     }
 
-    bool fits(double height) const { return y_ + height <= bottom() || y_ <= pageBodyTop_; }
+    bool atPageTop() const { return y_ <= pageBodyTop_ + 1e-9; }
+
+    bool fits(double height) const { return y_ + height <= bottom() || atPageTop(); }
 
     double bottom() const {
         const Band* footer = layout_.band(BandKind::PageFooter);
@@ -214,32 +295,36 @@ class Renderer {
     }
 
     void placePageHeader(int row) {
-        if (const Band* header = layout_.band(BandKind::PageHeader))
-            put(layoutBand(*header, context(row, {})));
+        const Band* header = layout_.band(BandKind::PageHeader);
+        if (header && holds(*header, row, {})) put(layoutBand(*header, context(row, {}), images_));
         pageBodyTop_ = y_;
     }
 
     void breakPage(int nextRow) {
         finishPage();
         startPage(nextRow, true);
-        repeatGroupHeader();
+        repeatGroupHeaders();
     }
 
-    // The group goes on on this page: a header marked so says again whose rows these are.
-    void repeatGroupHeader() {
-        const Band* header = layout_.band(BandKind::GroupHeader);
-        if (!openGroup_ || !grouped() || !header || !header->repeatOnEveryPage) return;
-        EvalContext c = context(openGroup_->first, *openGroup_);
-        c.repeated = true;
-        put(layoutBand(*header, c));
+    // The groups go on on this page: headers marked so say again whose rows these are,
+    // outer groups first.
+    void repeatGroupHeaders() {
+        for (const OpenGroup& group : open_) {
+            const Band* header = layout_.band(BandKind::GroupHeader, group.level);
+            if (!header || !header->repeatOnEveryPage) continue;
+            EvalContext c = context(group.rows.first, group.rows);
+            c.repeated = true;
+            if (!conditionHolds(header->printIf, c)) continue;
+            put(layoutBand(*header, c, images_));
+        }
         pageBodyTop_ = y_;
     }
 
     void finishPage() {
         const Band* footer = layout_.band(BandKind::PageFooter);
-        if (!footer) return;
+        if (!footer || !holds(*footer, lastRow_, {})) return;
         y_ = layout_.page.height - layout_.page.marginBottom - footer->height;
-        put(layoutBand(*footer, context(lastRow_, {})));
+        put(layoutBand(*footer, context(lastRow_, {}), images_));
     }
 
     EvalContext context(int row, RowRange range) const {
@@ -261,11 +346,14 @@ class Renderer {
     const VariableSource& variables_;
     const RenderOptions& options_;
     const int pageCount_;
+    // The group levels that group rows, outermost first.
+    std::vector<int> levels_;
+    std::vector<OpenGroup> open_;
+    ImageCache images_;
     std::vector<RenderedPage> pages_;
     double y_ = 0;
     double pageBodyTop_ = 0;
     int lastRow_ = -1;
-    std::optional<RowRange> openGroup_;
 };
 
 }  // namespace
@@ -288,7 +376,8 @@ RenderedReport render(const ReportTemplate& layout, const DataSet& data,
                       const VariableSource& variables, const RenderOptions& options) {
     // The page count is known only after a first run; the second run prints it.
     const int pageCount = int(Renderer(layout, data, variables, options, 0).run().size());
-    return {options.title, Renderer(layout, data, variables, options, pageCount).run()};
+    return {options.title, Renderer(layout, data, variables, options, pageCount).run(),
+            layout.page};
 }
 
 }  // namespace report

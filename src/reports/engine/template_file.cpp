@@ -1,7 +1,11 @@
 #include "reports/engine/template_file.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -30,6 +34,8 @@ constexpr Named kHAligns[] = {
     {int(HAlign::Left), "left"}, {int(HAlign::Center), "center"}, {int(HAlign::Right), "right"}};
 constexpr Named kVAligns[] = {
     {int(VAlign::Top), "top"}, {int(VAlign::Center), "center"}, {int(VAlign::Bottom), "bottom"}};
+constexpr Named kOrientations[] = {{int(Orientation::Portrait), "portrait"},
+                                   {int(Orientation::Landscape), "landscape"}};
 constexpr Named kBorders[] = {
     {BorderLeft, "l"}, {BorderTop, "t"}, {BorderRight, "r"}, {BorderBottom, "b"}};
 
@@ -43,7 +49,7 @@ class Reader {
         if (!nextElement() || xml_.name() != kRoot)
             throw FormatError{QStringLiteral("это не шаблон отчёта")};
         const int version = number(QStringLiteral("version"), 0);
-        if (version != kTemplateVersion)
+        if (version < 1 || version > kTemplateVersion)
             throw FormatError{QStringLiteral("версия формата %1 не поддерживается").arg(version)};
         ReportTemplate layout;
         try {
@@ -52,9 +58,9 @@ class Reader {
                 if (name == QLatin1String("page"))
                     tolerate(QStringLiteral("размеры страницы"), [&] { layout.page = readPage(); });
                 else if (name == QLatin1String("group"))
-                    layout.groupExpression = xml_.attributes().value("expression").toString();
+                    readGroup(layout, version);
                 else if (name == QLatin1String("band"))
-                    tolerate(QStringLiteral("полоса"), [&] { readBand(layout); });
+                    tolerate(QStringLiteral("полоса"), [&] { readBand(layout, 0); });
                 else
                     xml_.skipCurrentElement();
             }
@@ -140,12 +146,43 @@ class Reader {
         page.marginTop = length(QStringLiteral("top"), page.marginTop);
         page.marginRight = length(QStringLiteral("right"), page.marginRight);
         page.marginBottom = length(QStringLiteral("bottom"), page.marginBottom);
+        readPaper(page);
         if (page.width < 20 || page.height < 20 ||
             page.marginTop + page.marginBottom >= page.height ||
             page.marginLeft + page.marginRight >= page.width)
             throw FormatError{QStringLiteral("размеры страницы не годятся для печати")};
         xml_.skipCurrentElement();
         return page;
+    }
+
+    // Width and height are what the pages were laid out on; the paper names them. A paper
+    // without a size gives it; a name that does not fit the size is put right.
+    void readPaper(PageSetup& page) {
+        const auto name = xml_.attributes().value("paper");
+        if (name.isEmpty()) {
+            page.recognisePaper();
+            return;
+        }
+        const auto paper = paperFromKey(name);
+        if (!paper)
+            throw FormatError{
+                QStringLiteral("неизвестный формат бумаги «%1»").arg(name.toString())};
+        const auto orientation = Orientation(choice(QStringLiteral("orientation"), kOrientations));
+        const bool sized =
+            xml_.attributes().hasAttribute("width") || xml_.attributes().hasAttribute("height");
+        if (!sized) {
+            page.setPaper(*paper, orientation);
+            return;
+        }
+        PageSetup named = page;
+        named.setPaper(*paper, orientation);
+        if (std::abs(named.width - page.width) < 0.01 &&
+            std::abs(named.height - page.height) < 0.01) {
+            page.paper = *paper;
+            page.orientation = orientation;
+            return;
+        }
+        page.recognisePaper();
     }
 
     // Runs the reading of one element; read leniently, a fault of its content leaves the
@@ -163,14 +200,35 @@ class Reader {
         }
     }
 
-    void readBand(ReportTemplate& layout) {
+    // The first format had one group: its expression in an empty <group/> and its bands
+    // among the others. Since the second, each <group> holds its own header and footer,
+    // outermost group first.
+    void readGroup(ReportTemplate& layout, int version) {
+        const int level = version == 1 ? 0 : groupsRead_++;
+        layout.setGroupExpression(level, xml_.attributes().value("expression").toString());
+        while (nextChildOf(QStringLiteral("group"))) {
+            if (xml_.name() == QLatin1String("band"))
+                tolerate(QStringLiteral("полоса группы"), [&] { readBand(layout, level + 1); });
+            else
+                xml_.skipCurrentElement();
+        }
+    }
+
+    // groupNumber: 0 for a band outside any group, else its group's level + 1.
+    void readBand(ReportTemplate& layout, int groupNumber) {
         const QString key = xml_.attributes().value("kind").toString();
         const auto kind = bandKindFromKey(key);
         if (!kind) throw FormatError{QStringLiteral("неизвестная полоса «%1»").arg(key)};
-        const auto index = layout.addBand(*kind, length(QStringLiteral("height"), 10));
+        const bool grouping = *kind == BandKind::GroupHeader || *kind == BandKind::GroupFooter;
+        if (groupNumber > 0 && !grouping)
+            throw FormatError{QStringLiteral("полоса «%1» не может стоять в группе").arg(key)};
+        const int level = std::max(0, groupNumber - 1);
+        const auto index = layout.addBand(*kind, length(QStringLiteral("height"), 10), level);
         if (!index) throw FormatError{QStringLiteral("полоса «%1» повторяется").arg(key)};
         Band& band = layout.bands[size_t(*index)];
         band.repeatOnEveryPage = flag(QStringLiteral("repeat"));
+        band.startNewPage = flag(QStringLiteral("new-page"));
+        band.printIf = xml_.attributes().value("print-if").toString();
         const QString where = QStringLiteral("элемент полосы «%1»").arg(bandKindCaption(*kind));
         while (nextChildOf(QStringLiteral("band"))) {
             const auto name = xml_.name();
@@ -180,9 +238,53 @@ class Reader {
                 tolerate(where, [&] { band.items.push_back(readItem(ItemKind::Line)); });
             else if (name == QLatin1String("rect"))
                 tolerate(where, [&] { band.items.push_back(readItem(ItemKind::Rect)); });
+            else if (name == QLatin1String("image"))
+                tolerate(where, [&] { band.items.push_back(readItem(ItemKind::Image)); });
             else
                 xml_.skipCurrentElement();
         }
+    }
+
+    QColor colour(const QString& name, const QColor& fallback) {
+        const auto text = xml_.attributes().value(name);
+        if (text.isEmpty()) return fallback;
+        static const QRegularExpression rgb(QStringLiteral("^#[0-9a-fA-F]{6}$"));
+        if (!rgb.match(text).hasMatch())
+            throw FormatError{
+                QStringLiteral("неверный цвет «%1» в атрибуте %2").arg(text.toString(), name)};
+        return QColor::fromString(text);
+    }
+
+    std::array<std::optional<double>, 4> borderWidths() {
+        std::array<std::optional<double>, 4> widths{};
+        const auto text = xml_.attributes().value("border-widths");
+        if (text.isEmpty()) return widths;
+        const auto parts = text.split(u' ', Qt::SkipEmptyParts);
+        const auto wrong = [&] {
+            return FormatError{QStringLiteral("неверные толщины рамки «%1»").arg(text.toString())};
+        };
+        if (parts.size() != 4) throw wrong();
+        for (size_t i = 0; i < 4; ++i) {
+            if (parts[qsizetype(i)] == u'-') continue;
+            bool ok = false;
+            const double w = parts[qsizetype(i)].toDouble(&ok);
+            if (!ok || !std::isfinite(w) || w < 0 || w > 10) throw wrong();
+            widths[i] = w;
+        }
+        return widths;
+    }
+
+    QByteArray imageData() {
+        const QString text = xml_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+        checkError();
+        const auto decoded = QByteArray::fromBase64Encoding(
+            text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors | QByteArray::Base64Encoding);
+        const bool latin =
+            std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; });
+        if (!latin || !decoded) throw FormatError{QStringLiteral("картинка повреждена")};
+        if (!decoded.decoded.isEmpty() && QImage::fromData(decoded.decoded).isNull())
+            throw FormatError{QStringLiteral("картинка в неизвестном формате")};
+        return decoded.decoded;
     }
 
     ReportItem readItem(ItemKind kind) {
@@ -191,10 +293,19 @@ class Reader {
         item.geometry = {number(QStringLiteral("x"), 0), number(QStringLiteral("y"), 0),
                          length(QStringLiteral("w"), 0), length(QStringLiteral("h"), 0)};
         item.lineWidth = length(QStringLiteral("line-width"), item.lineWidth);
+        item.color = colour(QStringLiteral("color"), item.color);
+        item.background = colour(QStringLiteral("background"), item.background);
+        if (kind == ItemKind::Image) {
+            const auto keep = xml_.attributes().value("keep-aspect");
+            item.keepAspect = keep.isEmpty() || keep == QLatin1String("1");
+            item.imageData = imageData();
+            return item;
+        }
         if (kind != ItemKind::Text) {
             xml_.skipCurrentElement();
             return item;
         }
+        item.borderWidths = borderWidths();
         item.hAlign = HAlign(choice(QStringLiteral("align"), kHAligns));
         item.vAlign = VAlign(choice(QStringLiteral("valign"), kVAligns));
         item.borders = readBorders();
@@ -227,6 +338,7 @@ class Reader {
 
     QXmlStreamReader xml_;
     bool lenient_;
+    int groupsRead_ = 0;
     QStringList dropped_;
 };
 
@@ -240,13 +352,19 @@ QString nameOf(int value, const Named (&names)[N]) {
 }
 
 void writeItem(QXmlStreamWriter& xml, const ReportItem& item) {
-    static const char* const kTags[] = {"text", "line", "rect"};
+    static const char* const kTags[] = {"text", "line", "rect", "image"};
     xml.writeStartElement(QLatin1String(kTags[int(item.kind)]));
     xml.writeAttribute("x", numberText(item.geometry.x()));
     xml.writeAttribute("y", numberText(item.geometry.y()));
     xml.writeAttribute("w", numberText(item.geometry.width()));
     xml.writeAttribute("h", numberText(item.geometry.height()));
-    xml.writeAttribute("line-width", numberText(item.lineWidth));
+    if (item.kind != ItemKind::Image) xml.writeAttribute("line-width", numberText(item.lineWidth));
+    if (item.color != QColor(Qt::black)) xml.writeAttribute("color", item.color.name());
+    if (item.background.isValid()) xml.writeAttribute("background", item.background.name());
+    if (item.kind == ItemKind::Image) {
+        xml.writeAttribute("keep-aspect", item.keepAspect ? "1" : "0");
+        xml.writeCharacters(QString::fromLatin1(item.imageData.toBase64()));
+    }
     if (item.kind == ItemKind::Text) {
         xml.writeAttribute("align", nameOf(int(item.hAlign), kHAligns));
         xml.writeAttribute("valign", nameOf(int(item.vAlign), kVAligns));
@@ -254,6 +372,13 @@ void writeItem(QXmlStreamWriter& xml, const ReportItem& item) {
         for (const Named& n : kBorders)
             if (item.borders & n.value) borders += QLatin1String(n.name);
         if (!borders.isEmpty()) xml.writeAttribute("borders", borders);
+        if (std::any_of(item.borderWidths.begin(), item.borderWidths.end(),
+                        [](const auto& w) { return w.has_value(); })) {
+            QStringList widths;
+            for (const auto& w : item.borderWidths)
+                widths << (w ? numberText(*w) : QStringLiteral("-"));
+            xml.writeAttribute("border-widths", widths.join(u' '));
+        }
         if (item.wordWrap) xml.writeAttribute("wrap", "1");
         if (!item.format.isEmpty()) xml.writeAttribute("format", item.format);
         xml.writeAttribute("font", item.font.family);
@@ -263,6 +388,17 @@ void writeItem(QXmlStreamWriter& xml, const ReportItem& item) {
         if (item.font.underline) xml.writeAttribute("underline", "1");
         xml.writeCharacters(item.text);
     }
+    xml.writeEndElement();
+}
+
+void writeBand(QXmlStreamWriter& xml, const Band& band) {
+    xml.writeStartElement("band");
+    xml.writeAttribute("kind", bandKindKey(band.kind));
+    xml.writeAttribute("height", numberText(band.height));
+    if (band.repeatOnEveryPage) xml.writeAttribute("repeat", "1");
+    if (band.startNewPage) xml.writeAttribute("new-page", "1");
+    if (!band.printIf.isEmpty()) xml.writeAttribute("print-if", band.printIf);
+    for (const ReportItem& item : band.items) writeItem(xml, item);
     xml.writeEndElement();
 }
 
@@ -333,22 +469,51 @@ QByteArray templateToXml(const ReportTemplate& layout) {
     xml.writeAttribute("top", numberText(page.marginTop));
     xml.writeAttribute("right", numberText(page.marginRight));
     xml.writeAttribute("bottom", numberText(page.marginBottom));
+    xml.writeAttribute("paper", paperKey(page.paper));
+    xml.writeAttribute("orientation", nameOf(int(page.orientation), kOrientations));
     xml.writeEndElement();
-    if (!layout.groupExpression.isEmpty()) {
+    const auto grouping = [](const Band& b) {
+        return b.kind == BandKind::GroupHeader || b.kind == BandKind::GroupFooter;
+    };
+    for (size_t level = 0; level < layout.groups.size(); ++level) {
         xml.writeStartElement("group");
-        xml.writeAttribute("expression", layout.groupExpression);
+        xml.writeAttribute("expression", layout.groups[level].expression);
+        for (const Band& band : layout.bands)
+            if (grouping(band) && band.groupLevel == int(level)) writeBand(xml, band);
         xml.writeEndElement();
     }
-    for (const Band& band : layout.bands) {
-        xml.writeStartElement("band");
-        xml.writeAttribute("kind", bandKindKey(band.kind));
-        xml.writeAttribute("height", numberText(band.height));
-        if (band.repeatOnEveryPage) xml.writeAttribute("repeat", "1");
-        for (const ReportItem& item : band.items) writeItem(xml, item);
-        xml.writeEndElement();
-    }
+    for (const Band& band : layout.bands)
+        if (!grouping(band)) writeBand(xml, band);
     xml.writeEndElement();
     xml.writeEndDocument();
+    return out;
+}
+
+QByteArray readImageFile(const QString& path) {
+    const QString shown = QFileInfo(path).absoluteFilePath();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Не удалось прочитать картинку «%1»: %2.")
+                           .arg(shown, fileErrorText(file, FileAccess::Read)));
+    const QByteArray bytes = file.readAll();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format().toLower();
+    QImage image = reader.read();
+    if (image.isNull())
+        throw AppError(
+            QStringLiteral("Файл «%1» — не картинка или картинка повреждена.").arg(shown));
+    const bool kept = format == "png" || format == "jpeg" || format == "jpg";
+    if (kept && std::max(image.width(), image.height()) <= kMaxImageSide) return bytes;
+    if (std::max(image.width(), image.height()) > kMaxImageSide)
+        image = image.scaled(kMaxImageSide, kMaxImageSide, Qt::KeepAspectRatio,
+                             Qt::SmoothTransformation);
+    QByteArray out;
+    QBuffer target(&out);
+    target.open(QIODevice::WriteOnly);
+    const bool photo = format == "jpeg" || format == "jpg";
+    image.save(&target, photo ? "JPEG" : "PNG", photo ? 90 : -1);
     return out;
 }
 

@@ -9,21 +9,30 @@
 #include "reports/engine/data_set.h"
 #include "reports/engine/report_template.h"
 #include "reports/print/design_canvas.h"
+#include "reports/print/item_align.h"
 
 class QCheckBox;
+class QPlainTextEdit;
+class QPushButton;
+class QToolBar;
+class QScrollArea;
 class QComboBox;
 class QDoubleSpinBox;
 class QFontComboBox;
 class QLineEdit;
+class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
 
 namespace report {
 
+class DesignRuler;
+
 // The template designer: bands and items are added, moved, resized and deleted with the
-// mouse, their properties edited in the panel on the right, every change can be undone,
-// and "Сохранить" writes the template back to the file it came from.
+// mouse, lined up, copied and pasted (also between two designer windows), their properties
+// edited in the panel on the right, every change can be undone, and "Сохранить" writes the
+// template back to the file it came from.
 class ReportDesigner : public QMainWindow {
     Q_OBJECT
 
@@ -40,8 +49,14 @@ class ReportDesigner : public QMainWindow {
                    QWidget* parent = nullptr);
 
     const ReportTemplate& layout() const { return layout_; }
+    // The band or item last clicked; selectedItems() has all the selected items.
     Selection selection() const { return canvas_->selection(); }
+    QList<Selection> selectedItems() const { return canvas_->selectedItems(); }
     void select(Selection selection);
+    // Several items; the last is the current one.
+    void selectItems(const QList<Selection>& items);
+    DesignCanvas* canvas() const { return canvas_; }
+    double zoom() const { return canvas_->zoom(); }
     QUndoStack& undoStack() { return undo_; }
     QString templatePath() const { return path_; }
     // What is shown differs from the file (a damaged or missing one was replaced): closing
@@ -63,16 +78,38 @@ class ReportDesigner : public QMainWindow {
     void act_add_textClick();
     void act_add_lineClick();
     void act_add_rectClick();
+    // Asks for a picture file and puts it in as an image item, keeping its proportions.
+    void act_add_imageClick();
+    // Opens "Параметры страницы" (without blocking); accepted, it changes the page.
+    void act_page_setupClick();
     void act_deleteClick();
+    void act_copyClick();
+    void act_cutClick();
+    void act_pasteClick();
+    void act_duplicateClick();
+    void alignSelection(AlignOp op);
     void addBand(BandKind kind);
+    // Colour dialogs open without blocking, named "dlg_color".
+    void btn_colorClick();
+    void btn_backgroundClick();
+    void btn_image_fileClick();
+    // A group level, innermost, with its header and footer bands.
+    void btn_group_addClick();
+    void btn_group_removeClick();
+
+    // The clipboard format of copied items: a template file holding them.
+    static inline const QString kItemsMimeType = QStringLiteral("application/x-zelmo-report-items");
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     friend class TemplateChange;
 
     void buildActions();
+    void buildZoomAndGrid(QToolBar* tools);
+    QWidget* buildCanvasArea();
     QWidget* buildProperties();
     QWidget* buildFieldList();
     void setLayoutState(const ReportTemplate& layout);
@@ -87,10 +124,30 @@ class ReportDesigner : public QMainWindow {
     void showProperties();
     // property names what is edited: repeated edits of one property of one item merge;
     // an empty name never merges (a tick, a choice).
-    void editItem(const std::function<void(ReportItem&)>& edit, const QString& property = {});
+    // The edit applies to every selected item, or with currentOnly to the current one.
+    void editItem(const std::function<void(ReportItem&)>& edit, const QString& property = {},
+                  bool currentOnly = false);
     // The value still being typed into a field counts before a save.
     void applyPendingInput();
     void insertField(QListWidgetItem* entry);
+    void addTextAt(int band, QPointF at, const QString& text);
+    void nudge(QPointF delta, bool autoRepeat);
+    // Items in clipboard form: positions relative to the topmost item's band, so that
+    // items of several bands keep their places to one another.
+    ReportTemplate copiedItems() const;
+    void pasteItems(ReportTemplate copied, int band, bool shifted);
+    int targetBand() const;
+    void chooseColor(bool background);
+    QByteArray askForPicture();
+    // The group level the group list has chosen (0 when it is empty).
+    int groupLevel() const;
+    void showGroups();
+    void setZoomChoice(int index);
+    // anchor: the point of the canvas that stays under the mouse.
+    void stepZoom(int steps, std::optional<QPointF> anchor = {});
+    void fitZoom();
+    void updateRulers();
+    void updateActions();
     bool save();
 
     ReportTemplate layout_;
@@ -99,8 +156,19 @@ class ReportDesigner : public QMainWindow {
     QUndoStack undo_;
     DesignCanvas* canvas_ = nullptr;
     QMenu* bandMenu_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    DesignRuler* rulerTop_ = nullptr;
+    DesignRuler* rulerLeft_ = nullptr;
+    QComboBox* cb_zoom_ = nullptr;
+    QComboBox* cb_grid_step_ = nullptr;
+    QAction* act_grid_ = nullptr;
+    QList<QAction*> selectionActions_;
+    QList<QAction*> alignActions_;
+    // Arrow presses of one key held down merge into one undo step; each new press counts.
+    int nudgePress_ = 0;
+    std::optional<QPointF> zoomAnchor_;
 
-    QLineEdit* e_text_ = nullptr;
+    QPlainTextEdit* e_text_ = nullptr;
     QFontComboBox* cb_font_ = nullptr;
     QDoubleSpinBox* e_font_size_ = nullptr;
     QCheckBox* chk_bold_ = nullptr;
@@ -109,6 +177,17 @@ class ReportDesigner : public QMainWindow {
     QComboBox* cb_align_ = nullptr;
     QComboBox* cb_valign_ = nullptr;
     QCheckBox* chk_borders_[4] = {};
+    QDoubleSpinBox* e_border_widths_[4] = {};
+    QPushButton* btn_color_ = nullptr;
+    QPushButton* btn_background_ = nullptr;
+    QPushButton* btn_no_background_ = nullptr;
+    QCheckBox* chk_keep_aspect_ = nullptr;
+    QCheckBox* chk_new_page_ = nullptr;
+    QLineEdit* e_print_if_ = nullptr;
+    QLabel* label_print_if_error_ = nullptr;
+    QListWidget* list_groups_ = nullptr;
+    QPushButton* btn_group_remove_ = nullptr;
+    QWidget* imagePanel_ = nullptr;
     QCheckBox* chk_wrap_ = nullptr;
     QComboBox* cb_format_ = nullptr;
     QCheckBox* chk_repeat_ = nullptr;

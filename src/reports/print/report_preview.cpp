@@ -46,6 +46,20 @@ class PageView : public QWidget {
             .toAlignedRect();
     }
     double zoom() const { return zoom_; }
+    // The zoom at which the page's width (or the whole page) fits the viewport, given its
+    // size without scroll bars; a page fitted by width that is taller than the viewport
+    // leaves room for the vertical scroll bar.
+    double fittingZoom(QSize viewport, int scrollBar, bool wholePage) const {
+        const QSizeF mm = page_ ? page_->size : QSizeF(210, 297);
+        const double atOne = logicalDpiX() / 25.4;
+        const auto byWidth = [&](int width) {
+            return (width - 2 * kDesk - 2) / (mm.width() * atOne);
+        };
+        const double byHeight = (viewport.height() - 2 * kDesk - 2) / (mm.height() * atOne);
+        if (wholePage) return std::min(byWidth(viewport.width()), byHeight);
+        const double zoom = byWidth(viewport.width());
+        return zoom > byHeight ? byWidth(viewport.width() - scrollBar) : zoom;
+    }
     void setZoom(double zoom) {
         zoom_ = std::clamp(zoom, 0.1, 8.0);
         updateSize();
@@ -97,7 +111,6 @@ ReportPreview::ReportPreview(RenderedReport report, QWidget* parent)
     : QWidget(parent, Qt::Window), report_(std::move(report)), choosePrinter_(qtPrintDialog) {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(QStringLiteral("%1 — предварительный просмотр").arg(report_.title));
-    fitToScreen(this, QSize(1000, 1000));
 
     toolbar_ = new QWidget(this);
     auto* bar = new QHBoxLayout(toolbar_);
@@ -128,6 +141,8 @@ ReportPreview::ReportPreview(RenderedReport report, QWidget* parent)
     cb_zoom_->setToolTip(QStringLiteral("Масштаб"));
     for (int percent : kZoomPercents)
         cb_zoom_->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
+    cb_zoom_->addItem(QStringLiteral("По ширине"), QStringLiteral("width"));
+    cb_zoom_->addItem(QStringLiteral("Вся страница"), QStringLiteral("page"));
     bar->addWidget(cb_zoom_);
 
     e_find_ = new QLineEdit(toolbar_);
@@ -188,11 +203,13 @@ ReportPreview::ReportPreview(RenderedReport report, QWidget* parent)
     connect(btn_find_next, &QPushButton::clicked, this, &ReportPreview::btn_find_nextClick);
     connect(btn_find_prev, &QPushButton::clicked, this, &ReportPreview::btn_find_prevClick);
     connect(e_find_, &QLineEdit::returnPressed, this, &ReportPreview::btn_find_nextClick);
-    connect(cb_zoom_, &QComboBox::currentIndexChanged, this,
-            [this](int) { view_->setZoom(cb_zoom_->currentData().toDouble()); });
+    connect(cb_zoom_, &QComboBox::currentIndexChanged, this, [this](int) { applyZoom(); });
 
     cb_zoom_->setCurrentIndex(cb_zoom_->findData(1.0));
     showPage(0);
+    // Sized once the tool bar is built, so that showing does not widen it: a window
+    // that grows as it is mapped loses its title bar above the screen.
+    fitToScreen(this, QSize(1000, 1000).expandedTo(QSize(toolbar_->sizeHint().width(), 0)));
 }
 
 QPushButton* ReportPreview::addButton(const QString& name, const QString& caption,
@@ -266,6 +283,35 @@ void ReportPreview::find(int step) {
 
 double ReportPreview::zoom() const { return view_->zoom(); }
 
+void ReportPreview::applyZoom() {
+    const QVariant chosen = cb_zoom_->currentData();
+    if (chosen.typeId() != QMetaType::QString) {
+        view_->setZoom(chosen.toDouble());
+        return;
+    }
+    const bool wholePage = chosen.toString() == QLatin1String("page");
+    view_->setZoom(fittingZoom(wholePage));
+}
+
+double ReportPreview::fittingZoom(bool wholePage) const {
+    return view_->fittingZoom(scroll_->maximumViewportSize(),
+                              scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent), wholePage);
+}
+
+void ReportPreview::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    // A page wider than the window (a landscape sheet) opens fitted to its width.
+    if (fittingZoom(false) < zoom())
+        cb_zoom_->setCurrentIndex(cb_zoom_->findData(QStringLiteral("width")));
+}
+
+void ReportPreview::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (cb_zoom_->currentData().typeId() == QMetaType::QString) applyZoom();
+}
+
 void ReportPreview::setZoom(double zoom) {
     const int index = cb_zoom_->findData(zoom);
     if (index >= 0) cb_zoom_->setCurrentIndex(index);
@@ -304,9 +350,10 @@ void ReportPreview::btn_printClick() {
     if (pageCount() == 0) return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(report_.title);
+    // The template's paper, orientation and margins, as the dialog should offer them; the
+    // pages are placed from the paper's corner.
+    printer.setPageLayout(pageLayoutOf(report_.page));
     printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(QPageSize(report_.pages.front().size, QPageSize::Millimeter),
-                                      QPageLayout::Portrait, QMarginsF()));
     printer.setFromTo(1, pageCount());
     if (!choosePrinter_(printer, this)) return;
     try {

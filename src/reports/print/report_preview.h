@@ -30,7 +30,8 @@ class ReportPreview : public QWidget {
     int currentPage() const { return page_; }
     int pageCount() const { return int(report_.pages.size()); }
     void showPage(int index);
-    // 1.0 is the paper's own size on the screen.
+    // 1.0 is the paper's own size on the screen. The zoom list also offers the page's
+    // width or the whole page fitted to the window.
     double zoom() const;
     void setZoom(double zoom);
     // For tests and for the program: the print dialog to use (Qt's by default).
@@ -55,7 +56,15 @@ class ReportPreview : public QWidget {
     };
     Match currentMatch() const;
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
+    // Sets the zoom chosen in cb_zoom: a percentage, or the page's width or whole page
+    // fitted to the window.
+    void applyZoom();
+    double fittingZoom(bool wholePage) const;
     QPushButton* addButton(const QString& name, const QString& caption, const QString& hint);
     void updateControls();
     void find(int step);
@@ -77,6 +86,7 @@ class ReportPreview : public QWidget {
     std::vector<Match> matches_;
     QString matchedText_;
     int match_ = -1;
+    bool shownOnce_ = false;
 };
 
 }  // namespace report
