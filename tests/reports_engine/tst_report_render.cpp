@@ -134,6 +134,7 @@ class TestReportRender : public QObject {
     void codesAreNotBrokenInsideAWord();
     void nestedGroupsFrameTheirRowsInOrder();
     void nestedGroupHeadersRepeatOuterFirst();
+    void groupsGatherRowsThatAreApart();
     void newPageBands();
     void printIfLeavesBandsOut();
     void conditions_data();
@@ -713,4 +714,38 @@ void TestReportRender::picturesKeepTheirProportions() {
 }
 
 QTEST_MAIN(TestReportRender)
+
+// Kit lines are stored in the order they were matched, so one supplier's lines lie apart.
+// Grouped by object and then by supplier, each supplier's lines print together under one
+// header with one total, in the order the groups first come; the program's variables are
+// asked for the row as it is in the data.
+void TestReportRender::groupsGatherRowsThatAreApart() {
+    ReportTemplate t = objectThenSupplier();
+    t.page.height = 297;
+    t.band(BandKind::Data)->items = {textItem(0, 80, 5, "[fdescr_f] [rowNo]")};
+    TableDataSet data(kitLineFields(), {});
+    const std::vector<std::tuple<QString, QString, QString>> lines = {
+        {"Щит", "IEK", "1"}, {"Пульт", "ABB", "2"}, {"Щит", "ABB", "3"},
+        {"Щит", "IEK", "4"}, {"Пульт", "ABB", "5"}, {"Щит", "ABB", "6"}};
+    int n = 0;
+    for (const auto& [object, firm, sum] : lines) {
+        QStringList row;
+        for (const QString& field : kitLineFields())
+            row << (field == "fobject"    ? object
+                    : field == "ffirm"    ? firm
+                    : field == "fsumm"    ? sum
+                    : field == "fdescr_f" ? QStringLiteral("%1-%2").arg(firm).arg(++n)
+                                          : QString());
+        data.addRow(row);
+    }
+    const VariableSource rowNo = [](const QString& name, int row) -> std::optional<QString> {
+        if (name != "rowNo") return std::nullopt;
+        return QStringLiteral("№%1").arg(row);
+    };
+    QCOMPARE(allLines(render(t, data, rowNo)),
+             QStringList({"Шапка", "Объект Щит", "Поставщик IEK", "IEK-1 №0", "IEK-4 №3",
+                          "Итого IEK: 5", "Поставщик ABB", "ABB-3 №2", "ABB-6 №5", "Итого ABB: 9",
+                          "Итого Щит: 14", "Объект Пульт", "Поставщик ABB", "ABB-2 №1", "ABB-5 №4",
+                          "Итого ABB: 7", "Итого Пульт: 7"}));
+}
 #include "tst_report_render.moc"

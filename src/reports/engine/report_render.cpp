@@ -1,5 +1,8 @@
 #include "reports/engine/report_render.h"
 
+#include <QHash>
+#include <numeric>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -183,6 +186,18 @@ class Renderer {
         }
     }
 
+    // The rows in the order they are printed: the rows of each group gathered together,
+    // the groups in the order their first rows come in, the rows of a group in their own
+    // order. A kit's lines of one supplier are rarely next to each other; grouping by
+    // supplier means all of them under one header, with one total. Rows already together
+    // keep their order, so a list grouped as it is read prints as it did.
+    std::vector<int> gatheredRows() const {
+        std::vector<int> rows(size_t(std::max(0, data_.rowCount())));
+        std::iota(rows.begin(), rows.end(), 0);
+        gather(0, rows);
+        return rows;
+    }
+
     std::vector<RenderedPage> run() {
         const int rows = data_.rowCount();
         const RowRange all{rows > 0 ? 0 : -1, rows - 1};
@@ -213,6 +228,28 @@ class Renderer {
             key = rowKey;
         }
         return out;
+    }
+
+    void gather(size_t depth, std::vector<int>& rows) const {
+        if (depth == levels_.size() || rows.size() < 2) return;
+        const QString& expression = layout_.groups[size_t(levels_[depth])].expression;
+        std::vector<QString> keys;
+        std::vector<std::vector<int>> groups;
+        QHash<QString, size_t> index;
+        for (int row : rows) {
+            const QString key = expandText(expression, context(row, {}));
+            auto at = index.constFind(key);
+            if (at == index.cend()) {
+                at = index.insert(key, groups.size());
+                groups.emplace_back();
+            }
+            groups[at.value()].push_back(row);
+        }
+        rows.clear();
+        for (std::vector<int>& group : groups) {
+            gather(depth + 1, group);
+            rows.insert(rows.end(), group.begin(), group.end());
+        }
     }
 
     void runLevel(size_t depth, RowRange range) {
@@ -372,8 +409,42 @@ QStringList RenderedPage::textLines() const {
     return out;
 }
 
+namespace {
+
+// The rows of a data set in another order; the program's variables are asked for the
+// row they were in.
+class ReorderedDataSet final : public DataSet {
+  public:
+    ReorderedDataSet(const DataSet& data, std::vector<int> order)
+        : data_(data), order_(std::move(order)) {}
+    int rowCount() const override { return int(order_.size()); }
+    QStringList fieldNames() const override { return data_.fieldNames(); }
+    std::optional<QString> value(int row, const QString& field) const override {
+        return data_.value(order_[size_t(row)], field);
+    }
+    int originalRow(int row) const {
+        return row >= 0 && row < int(order_.size()) ? order_[size_t(row)] : row;
+    }
+
+  private:
+    const DataSet& data_;
+    std::vector<int> order_;
+};
+
+}  // namespace
+
 RenderedReport render(const ReportTemplate& layout, const DataSet& data,
                       const VariableSource& variables, const RenderOptions& options) {
+    std::vector<int> order = Renderer(layout, data, variables, options, 0).gatheredRows();
+    if (!std::is_sorted(order.begin(), order.end())) {
+        const ReorderedDataSet gathered(data, std::move(order));
+        const VariableSource askOriginal = [&](const QString& name, int row) {
+            return variables ? variables(name, gathered.originalRow(row)) : std::nullopt;
+        };
+        const int pageCount = int(Renderer(layout, gathered, askOriginal, options, 0).run().size());
+        return {options.title, Renderer(layout, gathered, askOriginal, options, pageCount).run(),
+                layout.page};
+    }
     // The page count is known only after a first run; the second run prints it.
     const int pageCount = int(Renderer(layout, data, variables, options, 0).run().size());
     return {options.title, Renderer(layout, data, variables, options, pageCount).run(),
