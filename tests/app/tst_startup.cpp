@@ -62,7 +62,8 @@ class StartupTest : public QObject {
         QCOMPARE(menu,
                  QStringList({"MenuItem1:Комплекты", "MenuItem2:Номенклатура", "MenuItem4:Проекты",
                               "MenuItem3:Отчеты", "MenuItem5:Настройки"}));
-        QCOMPARE(p.aForm1->SQLite3Connection1().fileName(), t.path("zelmo.db"));
+        if (!testOnPostgres())
+            QCOMPARE(p.aForm1->SQLite3Connection1().fileName(), t.path("zelmo.db"));
         QVERIFY(!p.aForm1->SQLite3Connection1().isConnected());
     }
 
@@ -188,7 +189,7 @@ class StartupTest : public QObject {
         t.program.aForm1->MenuItem1Click();
         QVERIFY(t.prompts.errors().isEmpty());
         QVERIFY(t.program.f_work->isVisible());
-        QVERIFY(QFile::exists(t.path("zelmo.db")));
+        if (!testOnPostgres()) QVERIFY(QFile::exists(t.path("zelmo.db")));
     }
 
     void typingInGridsSharesOneSearchText() {

@@ -8,6 +8,7 @@
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/sql_list.h"
+#include "support/test_backend.h"
 
 using pricelist::MappingCells;
 
@@ -45,6 +46,7 @@ class PriceListImportTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
+    std::unique_ptr<TestDatabaseTarget> target;
     std::unique_ptr<Database> db;
 
     std::unique_ptr<sources::TableSource> supplier() {
@@ -54,10 +56,14 @@ class PriceListImportTest : public QObject {
   private Q_SLOTS:
     void init() {
         QFile::remove(dir.filePath("zelmo.db"));
+        target = std::make_unique<TestDatabaseTarget>(dir.path());
         db = std::make_unique<Database>();
-        db->setFileName(dir.filePath("zelmo.db"));
+        target->connect(*db);
     }
-    void cleanup() { db.reset(); }
+    void cleanup() {
+        db.reset();
+        target.reset();
+    }
 
     void wholeFileAsTheRulesSay() {
         const auto table = supplier();

@@ -14,6 +14,7 @@
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/sql_list.h"
+#include "support/test_backend.h"
 
 using namespace pricelist;
 
@@ -66,6 +67,7 @@ class PriceListRefreshTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
+    std::unique_ptr<TestDatabaseTarget> target;
     std::unique_ptr<Database> db;
 
     // The supplier's new list, rows of "name|article|price".
@@ -112,10 +114,14 @@ class PriceListRefreshTest : public QObject {
   private Q_SLOTS:
     void init() {
         QFile::remove(dir.filePath("zelmo.db"));
+        target = std::make_unique<TestDatabaseTarget>(dir.path());
         db = std::make_unique<Database>();
-        db->setFileName(dir.filePath("zelmo.db"));
+        target->connect(*db);
     }
-    void cleanup() { db.reset(); }
+    void cleanup() {
+        db.reset();
+        target.reset();
+    }
 
     void articleKeys_data() {
         QTest::addColumn<QString>("article");
@@ -422,6 +428,7 @@ class PriceListRefreshTest : public QObject {
     }
 
     void fileFromBeforeTheHistoryGetsIt() {
+        if (testOnPostgres()) QSKIP("an SQLite file from an older version");
         // A file made before the price history: the seven tables only, with an item.
         {
             QSqlDatabase old = QSqlDatabase::addDatabase("QSQLITE", "old");

@@ -16,10 +16,10 @@
 
 #include "app/main_window.h"
 #include "assembly/work_window.h"
-#include "sources/table_model.h"
 #include "dbf/dbf_table.h"
 #include "pricelists/price_list_window.h"
 #include "projects/project_window.h"
+#include "sources/table_model.h"
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/sql_list.h"
@@ -281,7 +281,7 @@ class GridsTest : public QObject {
             "with recursive n(i) as (select 1 union all select i+1 from n where i<3000) "
             "insert into tgroups (fdescr) select 'g' || i from n");
         Database db;
-        db.setFileName(t.path("zelmo.db"));
+        t.database().connect(db);
         SqlList list(db, "SQL_groups",
                      "select _id, fdescr, case when _id>1500 then "
                      "abs(-9223372036854775807-1+0*_id) end as boom from tgroups");
