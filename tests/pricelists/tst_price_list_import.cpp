@@ -8,6 +8,7 @@
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/sql_list.h"
+#include "support/refusing_trigger.h"
 #include "support/test_backend.h"
 
 using pricelist::MappingCells;
@@ -79,8 +80,10 @@ class PriceListImportTest : public QObject {
                               "Розетка 'Этюд'|7,5,1       |7|3|            |USD",
                               "Автомат ВА47-29|250         |7|3|D4          |USD",
                               "Последняя позиция|0,99        |7|3|E5          |USD"}));
-        QCOMPARE(rows(*db, "select typeof(ffirm), typeof(fgroup) from tcomponents limit 1"),
-                 QStringList{"integer|integer"});
+        // (PostgreSQL's columns hold nothing but numbers.)
+        if (!testOnPostgres())
+            QCOMPARE(rows(*db, "select typeof(ffirm), typeof(fgroup) from tcomponents limit 1"),
+                     QStringList{"integer|integer"});
     }
 
     void ranges_data() {
@@ -178,9 +181,9 @@ class PriceListImportTest : public QObject {
     void failureAtALaterRecordLeavesNothing() {
         const auto table = supplier();
         db->exec("insert into tcomponents (fdescr) values ('было')");
-        db->exec(
-            "create trigger refuse before insert on tcomponents when new.fdescr like 'Автомат%' "
-            "begin select raise(abort, 'отказ'); end");
+        for (const QString& sql :
+             refusingTrigger("tcomponents", "new.fdescr like 'Автомат%'", "отказ"))
+            db->exec(sql);
         db->commit();
         QVERIFY_THROWS_EXCEPTION(
             AppError, pricelist::importPriceList(*db, table.get(), kSupplierMapping, 1, 6, "RUB"));

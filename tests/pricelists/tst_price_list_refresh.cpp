@@ -14,6 +14,7 @@
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/sql_list.h"
+#include "support/refusing_trigger.h"
 #include "support/test_backend.h"
 
 using namespace pricelist;
@@ -323,9 +324,9 @@ class PriceListRefreshTest : public QObject {
         catalogue({"Кабель ВВГ|AB-1|10|RUB", "Щит|Щ-1|100|RUB", "Старое|OLD|1|RUB"});
         // The history row of the second change is refused, after the first change and
         // its history row went in.
-        db->exec(
-            "create trigger refuse before insert on tprice_history when new.fcena like '13%' "
-            "begin select raise(abort, 'отказ записи истории'); end");
+        for (const QString& sql :
+             refusingTrigger("tprice_history", "new.fcena like '13%'", "отказ записи истории"))
+            db->exec(sql);
         db->commit();
         const QStringList before = rows(*db, "select * from tcomponents order by _id");
         const RefreshPlan p = plan({"Кабель ВВГ|AB-1|12", "Щит|Щ-1|130", "Новое|NEW|5"}, "RUB");
@@ -339,7 +340,7 @@ class PriceListRefreshTest : public QObject {
         QCOMPARE(rows(*db, "select * from tcomponents order by _id"), before);
         QVERIFY(rows(*db, kHistory).isEmpty());
         // The connection goes on working.
-        db->exec("drop trigger refuse");
+        db->exec(dropRefusingTrigger("tprice_history"));
         db->commit();
         applyRefresh(*db, p, false, kNow);
         QCOMPARE(rows(*db, kHistory), QStringList({"3|10|RUB|12|RUB", "4|100|RUB|130|RUB"}));
