@@ -25,6 +25,7 @@
 #include "store/sql_list.h"
 #include "support/keys.h"
 #include "support/scripted_prompts.h"
+#include "support/test_backend.h"
 #include "support/test_program.h"
 #include "ui/bounded_text.h"
 #include "ui/column_fit.h"
@@ -291,7 +292,8 @@ class GridsTest : public QObject {
         QTRY_VERIFY(list.atEnd());
         QCOMPARE(t.prompts.errors().size(), 1);
         QVERIFY(t.prompts.errors().first().contains("не полностью"));
-        QCOMPARE(grid.model()->rowCount(), 1500);  // what was read stays in sight
+        // What was read stays in sight (PostgreSQL sends a chunk whole or not at all).
+        QCOMPARE(grid.model()->rowCount(), testOnPostgres() ? SqlList::kFirstChunk : 1500);
     }
 
     // A memo of megabytes would be laid out whole at every paint of the file view (tens of
