@@ -32,6 +32,8 @@ Connection open(const QString& conninfo) {
         throw std::runtime_error("test database: cannot connect (" + conninfo.toStdString() +
                                  "): " + PQerrorMessage(c.get()));
     PQsetClientEncoding(c.get(), "UTF8");
+    PQsetNoticeProcessor(
+        c.get(), [](void*, const char*) {}, nullptr);
     return c;
 }
 
