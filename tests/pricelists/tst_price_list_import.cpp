@@ -79,7 +79,11 @@ class PriceListImportTest : public QObject {
                               "Розетка 'Этюд'|7,5,1       |7|3|            |USD",
                               "Автомат ВА47-29|250         |7|3|D4          |USD",
                               "Последняя позиция|0,99        |7|3|E5          |USD"}));
-        QCOMPARE(rows(*db, "select typeof(ffirm), typeof(fgroup) from tcomponents limit 1"),
+        // Keys stored as numbers, not as the texts the window holds.
+        QCOMPARE(rows(*db, testOnPostgres() ? "select pg_typeof(ffirm)::text, "
+                                              "pg_typeof(fgroup)::text from tcomponents limit 1"
+                                            : "select typeof(ffirm), typeof(fgroup) from "
+                                              "tcomponents limit 1"),
                  QStringList{"integer|integer"});
     }
 
@@ -178,9 +182,9 @@ class PriceListImportTest : public QObject {
     void failureAtALaterRecordLeavesNothing() {
         const auto table = supplier();
         db->exec("insert into tcomponents (fdescr) values ('было')");
-        db->exec(
-            "create trigger refuse before insert on tcomponents when new.fdescr like 'Автомат%' "
-            "begin select raise(abort, 'отказ'); end");
+        for (const QString& sql :
+             refusingTrigger("tcomponents", "new.fdescr like 'Автомат%'", "отказ"))
+            db->exec(sql);
         db->commit();
         QVERIFY_THROWS_EXCEPTION(
             AppError, pricelist::importPriceList(*db, table.get(), kSupplierMapping, 1, 6, "RUB"));

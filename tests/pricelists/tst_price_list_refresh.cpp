@@ -323,9 +323,9 @@ class PriceListRefreshTest : public QObject {
         catalogue({"Кабель ВВГ|AB-1|10|RUB", "Щит|Щ-1|100|RUB", "Старое|OLD|1|RUB"});
         // The history row of the second change is refused, after the first change and
         // its history row went in.
-        db->exec(
-            "create trigger refuse before insert on tprice_history when new.fcena like '13%' "
-            "begin select raise(abort, 'отказ записи истории'); end");
+        for (const QString& sql :
+             refusingTrigger("tprice_history", "new.fcena like '13%'", "отказ записи истории"))
+            db->exec(sql);
         db->commit();
         const QStringList before = rows(*db, "select * from tcomponents order by _id");
         const RefreshPlan p = plan({"Кабель ВВГ|AB-1|12", "Щит|Щ-1|130", "Новое|NEW|5"}, "RUB");

@@ -428,9 +428,9 @@ class PriceListWindowTest : public QObject {
     }
 
     void failureAtALaterRecordLeavesNothing() {
-        Fixture f(kCatalogue +
-                  ";\ncreate trigger refuse before insert on tcomponents "
-                  "when new.fdescr like 'Автомат%' begin select raise(abort, 'отказ'); end");
+        Fixture f(
+            kCatalogue + ";\n" +
+            refusingTrigger("tcomponents", "new.fdescr like 'Автомат%'", "отказ").join(";\n"));
         Tf_myimport* w = f.w;
         openFile(f, kSupplierFile);
         for (int row = 0; row < 5; ++row)

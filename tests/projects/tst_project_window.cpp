@@ -443,9 +443,8 @@ class ProjectWindowTest : public QObject {
     }
 
     void failedWriteKeepsLinesAndEdits() {
-        Window f(QString::fromUtf8(kSetup) +
-                 ";\ncreate trigger refuse before insert on tpro_complects "
-                 "when new.fdescr = 'Сбой' begin select raise(abort, 'отказ'); end");
+        Window f(QString::fromUtf8(kSetup) + ";\n" +
+                 refusingTrigger("tpro_complects", "new.fdescr = 'Сбой'", "отказ").join(";\n"));
         Tf_project* w = f.w;
         CompositionModel* m = w->composition;
         QVERIFY(m->setData(m->index(2, 0), "Сбой", Qt::EditRole));

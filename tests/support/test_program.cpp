@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <stdexcept>
 
 #include "app/main_window.h"
 
@@ -27,7 +28,12 @@ TestProgram::~TestProgram() {
     TaForm1::setExecutableDirForTests({});
 }
 
-void TestProgram::start() { program.create(); }
+void TestProgram::start() {
+    program.create();
+    // A run meant for PostgreSQL that quietly worked on zelmo.db would prove nothing.
+    if (target->isPostgres() && program.aForm1 && !db().isPostgres())
+        throw std::runtime_error("the program did not open the test's PostgreSQL database");
+}
 
 Database& TestProgram::db() const { return program.aForm1->SQLite3Connection1(); }
 
