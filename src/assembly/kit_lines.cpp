@@ -70,10 +70,22 @@ StoredUnder saveKit(Database& db, const std::vector<Row>& rows) {
     return under;
 }
 
-SavedKitQuery savedKitQuery(const QString& projectName, const QString& objectName) {
+SavedKitQuery savedKitQuery(const Database& db, const QString& projectName,
+                            const QString& objectName) {
+    const QStringList parameters{textnum::trimmed(projectName), textnum::trimmedStart(objectName)};
+    if (db.isPostgres()) {
+        // SQLite's cast reads the number a text begins with and gives 0 for none ('0,5' is
+        // 0.0, '' is 0.0); PostgreSQL's would fail the whole list on such a text. The same
+        // value, under SQLite's name for the column.
+        return {QStringLiteral("select *, coalesce(cast(substring(fskidka from "
+                               "'^\\s*([-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?)') as double "
+                               "precision), 0) as \"cast(fskidka as real)\" from tmy_complects "
+                               "where fproject=? and fobject=?"),
+                parameters};
+    }
     return {QStringLiteral("select *, cast(fskidka as real) from tmy_complects "
                            "where fproject=? and fobject=?"),
-            {textnum::trimmed(projectName), textnum::trimmedStart(objectName)}};
+            parameters};
 }
 
 Row savedRow(const SqlList& list, int row) {

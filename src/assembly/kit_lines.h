@@ -61,7 +61,8 @@ struct SavedKitQuery {
     QString sql;
     QStringList parameters;
 };
-SavedKitQuery savedKitQuery(const QString& projectName, const QString& objectName);
+SavedKitQuery savedKitQuery(const Database& db, const QString& projectName,
+                            const QString& objectName);
 
 // One row of a list over tmy_complects, in grid order, as stored.
 Row savedRow(const SqlList& list, int row);

@@ -398,7 +398,7 @@ void Tf_work::btn_add_compo1Click() {
         requireId(SQL_projects, kNoProject);
         requireId(SQL_objects, kNoObject);
         const kit::SavedKitQuery query =
-            kit::savedKitQuery(SQL_projects.field(u"fdescr"), SQL_objects.field(u"fdescr"));
+            kit::savedKitQuery(db, SQL_projects.field(u"fdescr"), SQL_objects.field(u"fdescr"));
         SQL_my_complects.setQueryText(query.sql, query.parameters);
         SQL_my_complects.open();
         SQL_my_complects.fetchAll();

@@ -42,6 +42,8 @@ class Backend {
     virtual bool isConnected() const = 0;
     virtual void connect() = 0;  // creates the tables a new database lacks
     virtual bool inTransaction() = 0;
+    // A failed statement spoilt the transaction: only a rollback ends it (PostgreSQL).
+    virtual bool transactionFailed() { return false; }
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() noexcept = 0;

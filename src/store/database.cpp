@@ -61,11 +61,13 @@ void Database::setConnection(const ConnectionSettings& settings) {
         m_backend.reset();
     }
     m_settings = settings;
+    m_refusal.clear();
 }
 
 bool Database::isConnected() const { return m_backend && m_backend->isConnected(); }
 
 store::Backend& Database::backend() {
+    if (!m_refusal.isEmpty()) throw AppError(m_refusal);
     if (!m_backend)
         m_backend = m_settings.isPostgres() ? store::makePostgresBackend(*this, m_settings.conninfo)
                                             : store::makeSqliteBackend(*this, m_settings.fileName);
@@ -122,6 +124,12 @@ void Database::readingDone() {
     if (!isPostgres() || m_wrote || !m_backend || !m_backend->isConnected() ||
         !m_backend->inTransaction())
         return;
+    // A list that failed to read spoilt a transaction that had only read: it ends here,
+    // and the next action starts afresh rather than meeting the failure again.
+    if (m_backend->transactionFailed()) {
+        m_backend->rollback();
+        return;
+    }
     if (std::any_of(m_lists.begin(), m_lists.end(), [](SqlList* l) { return !l->atEnd(); })) return;
     // Only reads happened: ending the transaction loses nothing and frees the server's
     // snapshot while the user looks at the rows.

@@ -87,10 +87,13 @@ class Database {
     void setFileName(const QString& path);  // an SQLite file
     void setConnection(const ConnectionSettings& settings);
     const ConnectionSettings& connection() const { return m_settings; }
-    // The SQLite file; empty on PostgreSQL.
+    // The SQLite file; on PostgreSQL the file the program would use otherwise (its folder
+    // holds the report template), or empty.
     const QString& fileName() const { return m_settings.fileName; }
     bool isPostgres() const { return m_settings.isPostgres(); }
     bool isConnected() const;
+    // The settings named no usable database: every action fails with this message.
+    void refuse(const QString& message) { m_refusal = message; }
 
     // Runs one statement that returns no rows.
     void exec(const QString& sql, const QStringList& texts = {});
@@ -134,6 +137,7 @@ class Database {
 
     ConnectionSettings m_settings;
     std::unique_ptr<store::Backend> m_backend;
+    QString m_refusal;
     bool m_wrote = false;  // a statement ran in the transaction now open
     std::vector<SqlList*> m_lists;
     std::vector<SqlList*> m_closedSinceCommit;

@@ -232,6 +232,9 @@ class PostgresBackend : public Backend {
         const PGTransactionStatusType s = PQtransactionStatus(m_conn);
         return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
     }
+    bool transactionFailed() override {
+        return m_conn && PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+    }
     void begin() override {
         run("begin");
         ++m_generation;

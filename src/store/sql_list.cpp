@@ -29,7 +29,13 @@ void SqlList::setQueryText(const QString& sql, const QStringList& parameters) {
 
 void SqlList::open() {
     if (m_open) return;
-    std::unique_ptr<store::RowCursor> cursor = m_db.backend().query(m_query, m_parameters);
+    std::unique_ptr<store::RowCursor> cursor;
+    try {
+        cursor = m_db.backend().query(m_query, m_parameters);
+    } catch (const AppError&) {
+        m_db.readingDone();
+        throw;
+    }
     Q_EMIT aboutToChange();
     m_cursor = std::move(cursor);
     m_columns = m_cursor->columns();
@@ -110,6 +116,7 @@ void SqlList::readRows(int rows) {
             m_readError = tr("Список прочитан не полностью: после %1 строк чтение прервалось.\n%2")
                               .arg(rowCount())
                               .arg(failure);
+            m_db.readingDone();
             throw AppError(m_readError);
         }
         m_db.readingDone();

@@ -16,6 +16,7 @@
 #include "reports/reports_window.h"
 #include "store/shared_state.h"
 #include "support/keys.h"
+#include "support/test_backend.h"
 #include "support/test_program.h"
 #include "ui/check_group.h"
 #include "ui/db_grid.h"
@@ -25,6 +26,13 @@ namespace {
 QString readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The main window names the open database: the file, or the PostgreSQL database.
+bool namesTheDatabase(const QString& title) {
+    if (!testOnPostgres()) return title == QStringLiteral("Зельмо 1.17.3.4 — zelmo.db");
+    return title.startsWith(QStringLiteral("Зельмо 1.17.3.4 — PostgreSQL: ")) &&
+           title.contains(QStringLiteral("dbname="));
 }
 
 }  // namespace
@@ -37,7 +45,7 @@ class StartupTest : public QObject {
         TestProgram t;
         t.start();
         Program& p = t.program;
-        QCOMPARE(p.aForm1->windowTitle(), QString("Зельмо 1.17.3.4"));
+        QVERIFY2(namesTheDatabase(p.aForm1->windowTitle()), qPrintable(p.aForm1->windowTitle()));
         QCOMPARE(TaForm1::ReadVersion(), QString("1.17.3.4"));
         const struct {
             QWidget* w;
@@ -64,7 +72,9 @@ class StartupTest : public QObject {
                               "MenuItem3:Отчеты", "MenuItem5:Настройки"}));
         if (!testOnPostgres())
             QCOMPARE(p.aForm1->SQLite3Connection1().fileName(), t.path("zelmo.db"));
-        QVERIFY(!p.aForm1->SQLite3Connection1().isConnected());
+        // A file that is not there yet is not made at start; a server's database is there
+        // already, and the kept rates are read from it.
+        if (!testOnPostgres()) QVERIFY(!p.aForm1->SQLite3Connection1().isConnected());
     }
 
     void settingsAtStartUp_data() {
@@ -101,7 +111,8 @@ class StartupTest : public QObject {
         t.start();
         QCOMPARE(t.prompts.errors(), QStringList{"\"abc\" is an invalid integer"});
         QCOMPARE(MyKurs, false);
-        QCOMPARE(t.program.aForm1->windowTitle(), QString("Зельмо 1.17.3.4"));
+        QVERIFY2(namesTheDatabase(t.program.aForm1->windowTitle()),
+                 qPrintable(t.program.aForm1->windowTitle()));
         QVERIFY(t.program.f_work->isHidden());
     }
 
