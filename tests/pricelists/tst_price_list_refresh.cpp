@@ -339,7 +339,8 @@ class PriceListRefreshTest : public QObject {
         QCOMPARE(rows(*db, "select * from tcomponents order by _id"), before);
         QVERIFY(rows(*db, kHistory).isEmpty());
         // The connection goes on working.
-        db->exec("drop trigger refuse");
+        db->exec(testOnPostgres() ? "drop trigger refuse on tprice_history"
+                                  : "drop trigger refuse");
         db->commit();
         applyRefresh(*db, p, false, kNow);
         QCOMPARE(rows(*db, kHistory), QStringList({"3|10|RUB|12|RUB", "4|100|RUB|130|RUB"}));

@@ -525,7 +525,7 @@ class PriceListWindowTest : public QObject {
 
         // With the groups gone, the filter says so and leaves the list as it was.
         w->CheckGroup1->setChecked(1, false);
-        w->SQL_groups.setQueryText("select * from tgroups where 0");
+        w->SQL_groups.setQueryText("select * from tgroups where 1=0");
         w->SQL_groups.open();
         click(w->btn_filtre);
         QCOMPARE(f.t.prompts.errors(), QStringList{"Не выбрана группа изделий."});

@@ -49,7 +49,7 @@ struct Window {
         w = t.program.f_project;
     }
 
-    QStringList lines(const QString& where = "1") const {
+    QStringList lines(const QString& where = "1=1") const {
         return t.query(
             "select fdescr, fmodel, fizm, ffirm, fquantity, fproject, fobject "
             "from tpro_complects where " +

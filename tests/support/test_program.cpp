@@ -13,7 +13,9 @@ TestProgram::TestProgram(const QString& ini) : m_oldCwd(QDir::currentPath()) {
     // On PostgreSQL the settings file names the test's database, unless the test
     // writes its own [database] section (or no file at all).
     QString text = ini;
-    if (!ini.isNull() && target->isPostgres() && !ini.contains(QLatin1String("[database]")))
+    namedInIni =
+        !ini.isNull() && target->isPostgres() && !ini.contains(QLatin1String("[database]"));
+    if (namedInIni)
         text += (text.isEmpty() || text.endsWith('\n') ? QString() : QStringLiteral("\n")) +
                 target->iniSection();
     if (!text.isNull()) {
@@ -31,7 +33,7 @@ TestProgram::~TestProgram() {
 void TestProgram::start() {
     program.create();
     // A run meant for PostgreSQL that quietly worked on zelmo.db would prove nothing.
-    if (target->isPostgres() && program.aForm1 && !db().isPostgres())
+    if (namedInIni && program.aForm1 && !db().isPostgres())
         throw std::runtime_error("the program did not open the test's PostgreSQL database");
 }
 

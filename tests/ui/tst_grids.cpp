@@ -291,7 +291,12 @@ class GridsTest : public QObject {
         QTRY_VERIFY(list.atEnd());
         QCOMPARE(t.prompts.errors().size(), 1);
         QVERIFY(t.prompts.errors().first().contains("не полностью"));
-        QCOMPARE(grid.model()->rowCount(), 1500);  // what was read stays in sight
+        // What was read stays in sight: every row before the failing one (PostgreSQL
+        // sends the rows in chunks, and the chunk that fails brings none of its rows).
+        if (testOnPostgres())
+            QVERIFY(grid.model()->rowCount() >= 1000 && grid.model()->rowCount() <= 1500);
+        else
+            QCOMPARE(grid.model()->rowCount(), 1500);
     }
 
     // A memo of megabytes would be laid out whole at every paint of the file view (tens of
