@@ -34,6 +34,7 @@ double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
 void maintenance(const QString& conninfo, const QString& sql) {
     PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
+    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
     PGresult* r = PQexec(c, sql.toUtf8().constData());
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     const QByteArray why = PQerrorMessage(c);

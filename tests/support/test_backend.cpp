@@ -101,6 +101,17 @@ QString testPostgresMaintenance() {
     return testOnPostgres() ? qEnvironmentVariable("ZELMO_TEST_POSTGRES") : QString();
 }
 
+QString tableCountSql(const QString& table) {
+    return testOnPostgres() ? QStringLiteral(
+                                  "select count(*) from pg_tables where schemaname = "
+                                  "current_schema() and tablename = '%1'")
+                                  .arg(table)
+                            : QStringLiteral(
+                                  "select count(*) from sqlite_master where type = 'table' and "
+                                  "name = '%1'")
+                                  .arg(table);
+}
+
 QStringList refusingTrigger(const QString& table, const QString& condition,
                             const QString& message) {
     if (!testOnPostgres())
