@@ -72,6 +72,9 @@ store::Backend& Database::backend() {
         m_backend = m_settings.isPostgres() ? store::makePostgresBackend(*this, m_settings.conninfo)
                                             : store::makeSqliteBackend(*this, m_settings.fileName);
     if (!m_backend->isConnected()) m_backend->connect();
+    // A statement that failed outside a unit spoilt the transaction on PostgreSQL (its
+    // changes are lost with it); the next action starts afresh.
+    if (m_transactDepth == 0 && m_backend->transactionFailed()) m_backend->rollback();
     if (!m_backend->inTransaction()) {
         m_backend->begin();
         m_wrote = false;
@@ -97,6 +100,11 @@ void Database::lockFor(const QString& key) {
 
 void Database::transact(const std::function<void()>& body) {
     m_lockGivenUp = false;
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(++d) {}
+        ~Depth() { --depth; }
+    } depth(m_transactDepth);
     try {
         body();
         commit();

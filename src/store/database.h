@@ -138,7 +138,9 @@ class Database {
     ConnectionSettings m_settings;
     std::unique_ptr<store::Backend> m_backend;
     QString m_refusal;
-    bool m_wrote = false;  // a statement ran in the transaction now open
+    bool m_wrote = false;
+    int m_transactDepth =
+        0;  // transact() calls running  // a statement ran in the transaction now open
     std::vector<SqlList*> m_lists;
     std::vector<SqlList*> m_closedSinceCommit;
     std::function<void()> m_dataOpen;

@@ -240,6 +240,14 @@ class PostgresBackend : public Backend {
         ++m_generation;
     }
     void commit() override {
+        // The server answers "commit" of a spoilt transaction by rolling it back, without
+        // an error; that must not pass for a stored change.
+        if (transactionFailed()) {
+            rollback();
+            throw AppError(
+                tr("Изменения не записаны: одна из команд этого действия не "
+                   "выполнилась, и всё действие отменено. Повторите его."));
+        }
         run("commit");
         ++m_generation;
         dropStale();
