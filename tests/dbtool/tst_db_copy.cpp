@@ -241,6 +241,23 @@ class TstDbCopy : public QObject {
             QVERIFY(!QFile::exists(target.settings().fileName));
     }
 
+    // PostgreSQL keeps only numbers in a number column; SQLite took an empty text there.
+    // The load fails in the server, after tables were made and rows sent: none stay.
+    void valueTheServerRefusesLeavesNothing() {
+        if (!testOnPostgres()) QSKIP("SQLite keeps any value in any column");
+        withSqlite(source(), [](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            QVERIFY(q.exec("insert into tobjects values (7, 'Склад', '', 3, '')"));
+        });
+        TestDatabaseTarget target(dir.path());
+        const Run r = zelmoDb({"copy", source(), argumentFor(target)});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("Копирование не выполнено") && r.err.contains("fquantity"),
+                 qPrintable(r.err));
+        QCOMPARE(target.query("select count(*) from pg_tables where schemaname = 'public'"),
+                 QStringList{"0"});
+    }
+
     void badCommandLines_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("code");

@@ -34,11 +34,10 @@ using Row = std::vector<Value>;
 
 const QString kUnchanged = QStringLiteral(" В базе-приёмнике ничего не изменено.");
 
-// An engine's message as a sentence of ours.
-QString sentence(QString why) {
-    why = why.trimmed();
-    if (!why.endsWith('.')) why += '.';
-    return why;
+// A failure the engine reported: our words, then the engine's own in brackets.
+QString engineFailure(const QString& shown, const QString& why) {
+    return QStringLiteral("Копирование не выполнено: ошибка базы «%1».").arg(shown) + kUnchanged +
+           QStringLiteral(" (%1)").arg(why.trimmed());
 }
 
 QString quoted(const QString& identifier) {
@@ -207,8 +206,7 @@ class SqliteSide : public Side {
 
   private:
     [[noreturn]] void failHere(const QString& why) {
-        fail(Outcome::Failed,
-             QStringLiteral("Ошибка базы «%1»: %2").arg(m_file, sentence(why)) + kUnchanged);
+        fail(Outcome::Failed, engineFailure(m_file, why));
     }
 
     QString m_file;
@@ -391,7 +389,7 @@ class PostgresSide : public Side {
 
     [[noreturn]] void failHere(const QString& why) {
         const Outcome o = PQstatus(m_conn) == CONNECTION_OK ? Outcome::Failed : Outcome::CannotOpen;
-        fail(o, QStringLiteral("Ошибка базы «%1»: %2").arg(m_shown, sentence(why)) + kUnchanged);
+        fail(o, engineFailure(m_shown, why));
     }
 
     QString m_shown;
