@@ -303,7 +303,11 @@ class PostgresBackend : public Backend {
 
     [[noreturn]] void fail(const PGresult* r) {
         const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-        QString text = r ? QString::fromUtf8(PQresultErrorMessage(r)) : QString();
+        // The server's own sentence, without "ERROR:" and the lines about where it was.
+        const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        QString text = primary ? QString::fromUtf8(primary)
+                       : r     ? QString::fromUtf8(PQresultErrorMessage(r))
+                               : QString();
         if (text.trimmed().isEmpty()) text = QString::fromUtf8(PQerrorMessage(m_conn));
         QString code = state ? QString::fromLatin1(state) : QString();
         if (code.isEmpty() && PQstatus(m_conn) != CONNECTION_OK) code = QStringLiteral("08006");

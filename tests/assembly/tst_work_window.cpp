@@ -14,6 +14,7 @@
 #include "assembly/work_window.h"
 #include "store/database.h"
 #include "support/keys.h"
+#include "support/refusing_trigger.h"
 #include "support/test_program.h"
 #include "ui/check_group.h"
 #include "ui/db_grid.h"

@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "pricelists/price_list_window.h"
 #include "sources/table_model.h"
+#include "support/refusing_trigger.h"
 #include "support/test_program.h"
 #include "ui/check_group.h"
 #include "ui/db_grid.h"

@@ -13,6 +13,7 @@
 #include "projects/project_window.h"
 #include "store/sql_list.h"
 #include "support/keys.h"
+#include "support/refusing_trigger.h"
 #include "support/test_program.h"
 #include "ui/check_group.h"
 #include "ui/db_grid.h"
