@@ -8,7 +8,6 @@
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/sql_list.h"
-#include "support/refusing_trigger.h"
 #include "support/test_backend.h"
 
 using pricelist::MappingCells;
@@ -80,10 +79,12 @@ class PriceListImportTest : public QObject {
                               "Розетка 'Этюд'|7,5,1       |7|3|            |USD",
                               "Автомат ВА47-29|250         |7|3|D4          |USD",
                               "Последняя позиция|0,99        |7|3|E5          |USD"}));
-        // (PostgreSQL's columns hold nothing but numbers.)
-        if (!testOnPostgres())
-            QCOMPARE(rows(*db, "select typeof(ffirm), typeof(fgroup) from tcomponents limit 1"),
-                     QStringList{"integer|integer"});
+        // Keys stored as numbers, not as the texts the window holds.
+        QCOMPARE(rows(*db, testOnPostgres() ? "select pg_typeof(ffirm)::text, "
+                                              "pg_typeof(fgroup)::text from tcomponents limit 1"
+                                            : "select typeof(ffirm), typeof(fgroup) from "
+                                              "tcomponents limit 1"),
+                 QStringList{"integer|integer"});
     }
 
     void ranges_data() {

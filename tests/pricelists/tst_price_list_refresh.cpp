@@ -14,7 +14,6 @@
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/sql_list.h"
-#include "support/refusing_trigger.h"
 #include "support/test_backend.h"
 
 using namespace pricelist;
@@ -340,7 +339,8 @@ class PriceListRefreshTest : public QObject {
         QCOMPARE(rows(*db, "select * from tcomponents order by _id"), before);
         QVERIFY(rows(*db, kHistory).isEmpty());
         // The connection goes on working.
-        db->exec(dropRefusingTrigger("tprice_history"));
+        db->exec(testOnPostgres() ? "drop trigger refuse on tprice_history"
+                                  : "drop trigger refuse");
         db->commit();
         applyRefresh(*db, p, false, kNow);
         QCOMPARE(rows(*db, kHistory), QStringList({"3|10|RUB|12|RUB", "4|100|RUB|130|RUB"}));

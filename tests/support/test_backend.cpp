@@ -32,6 +32,8 @@ Connection open(const QString& conninfo) {
         throw std::runtime_error("test database: cannot connect (" + conninfo.toStdString() +
                                  "): " + PQerrorMessage(c.get()));
     PQsetClientEncoding(c.get(), "UTF8");
+    PQsetNoticeProcessor(
+        c.get(), [](void*, const char*) {}, nullptr);
     return c;
 }
 
@@ -99,6 +101,31 @@ QString testPostgresMaintenance() {
     return testOnPostgres() ? qEnvironmentVariable("ZELMO_TEST_POSTGRES") : QString();
 }
 
+QString tableCountSql(const QString& table) {
+    return testOnPostgres() ? QStringLiteral(
+                                  "select count(*) from pg_tables where schemaname = "
+                                  "current_schema() and tablename = '%1'")
+                                  .arg(table)
+                            : QStringLiteral(
+                                  "select count(*) from sqlite_master where type = 'table' and "
+                                  "name = '%1'")
+                                  .arg(table);
+}
+
+QStringList refusingTrigger(const QString& table, const QString& condition,
+                            const QString& message) {
+    if (!testOnPostgres())
+        return {QStringLiteral("create trigger refuse before insert on %1 %2 begin select "
+                               "raise(abort, '%3'); end")
+                    .arg(table, condition.isEmpty() ? QString() : "when " + condition, message)};
+    return {QStringLiteral("create function refuse_%1() returns trigger language plpgsql as $$ "
+                           "begin if %2 then raise exception '%3'; end if; return new; end $$")
+                .arg(table, condition.isEmpty() ? QStringLiteral("true") : condition, message),
+            QStringLiteral("create trigger refuse before insert on %1 for each row execute "
+                           "function refuse_%1()")
+                .arg(table)};
+}
+
 QStringList postgresQuery(const QString& conninfo, const QString& sql) {
     Connection c = open(conninfo);
     return run(c.get(), sql);
@@ -142,20 +169,7 @@ TestDatabaseTarget::~TestDatabaseTarget() {
     }
 }
 
-namespace {
-// Database::setConnection comes with the PostgreSQL store; until then only SQLite.
-template <class D>
-void pointAt(D& db, const ConnectionSettings& s) {
-    if constexpr (requires { db.setConnection(s); })
-        db.setConnection(s);
-    else if (s.isPostgres())
-        throw std::runtime_error("this build's store cannot open PostgreSQL");
-    else
-        db.setFileName(s.fileName);
-}
-}  // namespace
-
-void TestDatabaseTarget::connect(Database& db) const { pointAt(db, m_settings); }
+void TestDatabaseTarget::connect(Database& db) const { db.setConnection(m_settings); }
 
 QStringList TestDatabaseTarget::query(const QString& sql) const {
     if (isPostgres()) return postgresQuery(m_settings.conninfo, sql);

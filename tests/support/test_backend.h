@@ -47,6 +47,14 @@ class TestDatabaseTarget {
     QString m_iniSection;
 };
 
+// SQL counting the tables named table (0 or 1) in the engine's catalogue.
+QString tableCountSql(const QString& table);
+
+// A trigger that makes the database turn away an insert into table (when the SQL
+// condition on new holds; always when it is empty) with message, in the engine's words:
+// the statements, to be run in order (joined by ";\n" for TestProgram::execute).
+QStringList refusingTrigger(const QString& table, const QString& condition, const QString& message);
+
 // Runs SQL on a PostgreSQL database through libpq, throwing std::runtime_error with
 // the server's message on a failure; the rows as TestDatabaseTarget::query gives them.
 QStringList postgresQuery(const QString& conninfo, const QString& sql);

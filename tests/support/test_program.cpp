@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <stdexcept>
 
 #include "app/main_window.h"
 
@@ -12,7 +13,9 @@ TestProgram::TestProgram(const QString& ini) : m_oldCwd(QDir::currentPath()) {
     // On PostgreSQL the settings file names the test's database, unless the test
     // writes its own [database] section (or no file at all).
     QString text = ini;
-    if (!ini.isNull() && target->isPostgres() && !ini.contains(QLatin1String("[database]")))
+    namedInIni =
+        !ini.isNull() && target->isPostgres() && !ini.contains(QLatin1String("[database]"));
+    if (namedInIni)
         text += (text.isEmpty() || text.endsWith('\n') ? QString() : QStringLiteral("\n")) +
                 target->iniSection();
     if (!text.isNull()) {
@@ -27,7 +30,12 @@ TestProgram::~TestProgram() {
     TaForm1::setExecutableDirForTests({});
 }
 
-void TestProgram::start() { program.create(); }
+void TestProgram::start() {
+    program.create();
+    // A run meant for PostgreSQL that quietly worked on zelmo.db would prove nothing.
+    if (namedInIni && program.aForm1 && !db().isPostgres())
+        throw std::runtime_error("the program did not open the test's PostgreSQL database");
+}
 
 Database& TestProgram::db() const { return program.aForm1->SQLite3Connection1(); }
 

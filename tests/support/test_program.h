@@ -14,6 +14,7 @@ class Database;
 // program, dropped after it has closed its connection.
 struct TestProgramDatabase {
     std::unique_ptr<TestDatabaseTarget> target;
+    bool namedInIni = false;  // zelmo.ini names the target (PostgreSQL only)
 };
 
 // The whole program as start-up builds it, without the event loop, over a fresh
