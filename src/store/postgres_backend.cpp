@@ -219,6 +219,7 @@ class PostgresBackend : public Backend {
         PQsetNoticeProcessor(
             m_conn, [](void*, const char*) {}, nullptr);
         PQsetClientEncoding(m_conn, "UTF8");
+        ++m_connections;
         m_statements = 0;
         m_stale.clear();
         // A lock another estimator holds is waited for this long, then the action ends with
@@ -308,13 +309,17 @@ class PostgresBackend : public Backend {
         QString text = primary ? QString::fromUtf8(primary)
                        : r     ? QString::fromUtf8(PQresultErrorMessage(r))
                                : QString();
-        if (text.trimmed().isEmpty()) text = QString::fromUtf8(PQerrorMessage(m_conn));
+        if (text.trimmed().isEmpty() && m_conn) text = QString::fromUtf8(PQerrorMessage(m_conn));
         QString code = state ? QString::fromLatin1(state) : QString();
-        if (code.isEmpty() && PQstatus(m_conn) != CONNECTION_OK) code = QStringLiteral("08006");
+        // No answer at all: the connection the statement belonged to is gone.
+        if (code.isEmpty() && (!r || !m_conn || PQstatus(m_conn) != CONNECTION_OK))
+            code = QStringLiteral("08006");
         throw AppError(postgresErrorText(code, text.section(u'\n', 0, 0), m_where));
     }
 
     PGconn* conn() const { return m_conn; }
+    // Counts the connections made: a statement of an earlier one is not run on a later.
+    quint64 connection() const { return m_connections; }
     quint64 generation() const { return m_generation; }
     QByteArray newName(const char* prefix) { return prefix + QByteArray::number(++m_statements); }
     void forget(const QByteArray& statement) { m_stale.push_back(statement); }
@@ -353,6 +358,7 @@ class PostgresBackend : public Backend {
     QString m_where;
     PGconn* m_conn = nullptr;
     quint64 m_generation = 0;
+    quint64 m_connections = 0;
     quint64 m_statements = 0;
     std::vector<QByteArray> m_stale;
 };
@@ -362,7 +368,10 @@ namespace {
 class PostgresStatement : public BackendStatement {
   public:
     PostgresStatement(PostgresBackend& backend, const QString& sql)
-        : m_backend(backend), m_conn(backend.conn()), m_name(backend.newName("zs")) {
+        : m_backend(backend),
+          m_conn(backend.conn()),
+          m_connection(backend.connection()),
+          m_name(backend.newName("zs")) {
         Result prepared =
             wrap(PQprepare(m_conn, m_name.constData(), postgresText(sql).constData(), 0, nullptr));
         if (!succeeded(prepared.get())) m_backend.fail(prepared.get());
@@ -373,7 +382,7 @@ class PostgresStatement : public BackendStatement {
         m_parameters.resize(n);
     }
     ~PostgresStatement() override {
-        if (m_backend.conn() == m_conn) m_backend.forget(m_name);
+        if (current()) m_backend.forget(m_name);
     }
 
     void bindText(int index, QByteArrayView utf8) override { m_parameters.set(index, utf8); }
@@ -382,7 +391,7 @@ class PostgresStatement : public BackendStatement {
     }
 
     void run() override {
-        if (m_backend.conn() != m_conn) m_backend.fail(nullptr);
+        if (!current()) m_backend.fail(nullptr);
         const auto pointers = m_parameters.pointers();
         Result r = wrap(PQexecPrepared(m_conn, m_name.constData(), int(pointers.size()),
                                        pointers.data(), nullptr, nullptr, 0));
@@ -390,8 +399,13 @@ class PostgresStatement : public BackendStatement {
     }
 
   private:
+    bool current() const {
+        return m_backend.conn() == m_conn && m_backend.connection() == m_connection;
+    }
+
     PostgresBackend& m_backend;
     PGconn* m_conn;
+    quint64 m_connection;
     QByteArray m_name;
     Parameters m_parameters;
 };
@@ -402,6 +416,7 @@ class PostgresCursor : public RowCursor {
     PostgresCursor(PostgresBackend& backend, const QString& sql, const QStringList& texts)
         : m_backend(backend),
           m_conn(backend.conn()),
+          m_connection(backend.connection()),
           m_generation(backend.generation()),
           m_name(backend.newName("zc")),
           m_rows(wrap(nullptr)) {
@@ -470,13 +485,15 @@ class PostgresCursor : public RowCursor {
         if (!m_open) return;
         m_open = false;
         // A cursor ends with its transaction; within it, it is closed to free the server.
-        if (m_backend.conn() == m_conn && m_backend.generation() == m_generation &&
+        if (m_backend.conn() == m_conn && m_backend.connection() == m_connection &&
+            m_backend.generation() == m_generation &&
             PQtransactionStatus(m_conn) == PQTRANS_INTRANS)
             PQclear(PQexec(m_conn, "close " + m_name));
     }
 
     PostgresBackend& m_backend;
     PGconn* m_conn;
+    quint64 m_connection;
     quint64 m_generation;
     QByteArray m_name;
     QStringList m_columns;
