@@ -116,6 +116,24 @@ class StartupTest : public QObject {
         QVERIFY(t.program.f_work->isHidden());
     }
 
+    // Settings that name no usable database: said once at start, the windows stay up, and
+    // every action that needs the database says it again rather than opening another one.
+    void unusableDatabaseSettingsAreSaidAndKept() {
+        TestProgram t("[forms]\nkurs=0\n[database]\ndriver=postgres\nhost=srv\npassword=секрет\n");
+        t.start();
+        QCOMPARE(t.prompts.errors().size(), 1);
+        const QString refused = t.prompts.errors().first();
+        QVERIFY2(refused.startsWith("Пароль к базе PostgreSQL не хранится в настройках программы"),
+                 qPrintable(refused));
+        QVERIFY(!refused.contains("секрет"));
+        QCOMPARE(t.program.aForm1->windowTitle(),
+                 QString("Зельмо 1.17.3.4 — база данных не выбрана"));
+        t.program.aForm1->MenuItem2Click();
+        QVERIFY(t.prompts.errors().size() >= 2);
+        QCOMPARE(t.prompts.errors().last(), refused);
+        QVERIFY(!QFile::exists(t.path("zelmo.db")));
+    }
+
     // (Windows too large for the room below are moved: tst_window_placement.)
     void menuEntryPlacesWindowBelowMain() {
         TestProgram t;
