@@ -15,6 +15,7 @@
 #include "projects/project_window.h"
 #include "reports/reports_window.h"
 #include "store/app_error.h"
+#include "store/connection_settings.h"
 #include "store/ini_file.h"
 #include "store/shared_state.h"
 #include "ui/action.h"
@@ -92,15 +93,28 @@ void TaForm1::FormCreate() {
 }
 
 void TaForm1::MyINIT() {
-    setWindowTitle("Зельмо " + ReadVersion());
     m_myDir =
         QDir(g_executableDir.isEmpty() ? QCoreApplication::applicationDirPath() : g_executableDir)
             .absolutePath() +
         '/';
-    m_connection.setFileName(m_myDir + "zelmo.db");
+    const IniFile ini(kSettingsFile);
+    // The database: zelmo.db beside the program, or the server [database] names. Settings
+    // that name no usable database leave the windows up; each action then says why.
+    ConnectionSettings settings;
+    settings.fileName = m_myDir + "zelmo.db";
+    QString refused;
+    try {
+        settings = connectionFromIni(ini, settings.fileName);
+    } catch (const AppError& e) {
+        refused = e.message();
+    }
+    m_connection.setConnection(settings);
+    if (!refused.isEmpty()) m_connection.refuse(refused);
+    setWindowTitle(
+        "Зельмо " + ReadVersion() + " — " +
+        (refused.isEmpty() ? settings.caption() : QStringLiteral("база данных не выбрана")));
     m_connection.setDataOpen([this] { DataOpen1(); });
 
-    const IniFile ini(kSettingsFile);
     const int top = toInteger(ini.read(kSettingsSection, "form1_top", "10"));
     move(x(), top);
     const int left = toInteger(ini.read(kSettingsSection, "form1_left", "10"));
@@ -110,6 +124,7 @@ void TaForm1::MyINIT() {
     if (!ini.read(kSettingsSection, "kurs", "10").isEmpty() &&
         ini.read(kSettingsSection, "kurs", "0") == "0")
         MyKurs = false;
+    if (!refused.isEmpty()) throw AppError(refused);
 }
 
 void TaForm1::DataOpen1() {

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "assembly/costing.h"
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/sql_list.h"
@@ -57,6 +58,9 @@ StoredUnder saveKit(Database& db, const std::vector<Row>& rows) {
     // the same grid twice never stores its lines twice.
     const StoredUnder under{orDefault(rows.front()[kProject], kNone),
                             orDefault(rows.front()[kObject], kNone)};
+    // Two estimators saving the same object's kit at once: the second waits for the first
+    // and then clears its lines, so exactly one kit is stored, never both.
+    db.lockFor(QStringLiteral("tmy_complects\n%1\n%2").arg(under.project, under.object));
     db.exec(QStringLiteral("delete from tmy_complects where fproject=? and fobject=?"),
             {under.project, under.object});
     Statement insert = db.prepare(insertStatement());
@@ -70,10 +74,54 @@ StoredUnder saveKit(Database& db, const std::vector<Row>& rows) {
     return under;
 }
 
-SavedKitQuery savedKitQuery(const QString& projectName, const QString& objectName) {
+SavedKitQuery savedKitQuery(const Database& db, const QString& projectName,
+                            const QString& objectName) {
+    const QStringList parameters{textnum::trimmed(projectName), textnum::trimmedStart(objectName)};
+    if (db.isPostgres()) {
+        // SQLite's cast reads the number a text begins with and gives 0 for none ('0,5' is
+        // 0.0, '' is 0.0); PostgreSQL's would fail the whole list on such a text. The same
+        // value, under SQLite's name for the column.
+        return {QStringLiteral("select *, coalesce(cast(substring(fskidka from "
+                               "'^\\s*([-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?)') as double "
+                               "precision), 0) as \"cast(fskidka as real)\" from tmy_complects "
+                               "where fproject=? and fobject=?"),
+                parameters};
+    }
     return {QStringLiteral("select *, cast(fskidka as real) from tmy_complects "
                            "where fproject=? and fobject=?"),
-            {textnum::trimmed(projectName), textnum::trimmedStart(objectName)}};
+            parameters};
+}
+
+void lockProjectCosts(Database& db, qint64 projectId) {
+    db.lockFor(QStringLiteral("tprojects\n") + QString::number(projectId));
+}
+
+void storeProjectCost(Database& db, qint64 projectId, const QString& total) {
+    lockProjectCosts(db, projectId);
+    SqlList objects(db, QStringLiteral("objects"),
+                    "select * from tobjects where fproject=" + QString::number(projectId));
+    objects.open();
+    objects.fetchAll();
+    std::vector<costing::ObjectCostAndQuantity> costs;
+    for (int row = 0; row < objects.rowCount(); ++row) {
+        const QString text = objects.value(row, u"fquantity");
+        bool ok = true;
+        const qint64 quantity = text.toLongLong(&ok);
+        costs.push_back({objects.value(row, u"fsumm"),
+                         text.isEmpty() || !ok ? std::nullopt : std::optional<qint64>(quantity),
+                         objects.value(row, u"fdescr")});
+    }
+    QString now;
+    try {
+        now = costing::projectCost(costs);
+    } catch (const AppError&) {
+    }
+    if (now != total)
+        throw AppError(QStringLiteral(
+            "Стоимость проекта не записана: пока шёл подсчёт, другой пользователь изменил "
+            "стоимость или количество объектов этого проекта. Повторите подсчёт стоимости "
+            "проекта."));
+    db.exec("update tprojects set fsumm=? where _id=" + QString::number(projectId), {total});
 }
 
 Row savedRow(const SqlList& list, int row) {

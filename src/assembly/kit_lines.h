@@ -61,7 +61,16 @@ struct SavedKitQuery {
     QString sql;
     QStringList parameters;
 };
-SavedKitQuery savedKitQuery(const QString& projectName, const QString& objectName);
+SavedKitQuery savedKitQuery(const Database& db, const QString& projectName,
+                            const QString& objectName);
+
+// Stores total as the project's cost (tprojects.fsumm) in the unit now open. The objects'
+// costs are read again under the project's lock first: when another estimator changed
+// one since total was shown, nothing is stored and AppError says to repeat the costing.
+void storeProjectCost(Database& db, qint64 projectId, const QString& total);
+
+// The lock that makes changes of a project's costs wait for each other.
+void lockProjectCosts(Database& db, qint64 projectId);
 
 // One row of a list over tmy_complects, in grid order, as stored.
 Row savedRow(const SqlList& list, int row);

@@ -398,7 +398,7 @@ void Tf_work::btn_add_compo1Click() {
         requireId(SQL_projects, kNoProject);
         requireId(SQL_objects, kNoObject);
         const kit::SavedKitQuery query =
-            kit::savedKitQuery(SQL_projects.field(u"fdescr"), SQL_objects.field(u"fdescr"));
+            kit::savedKitQuery(db, SQL_projects.field(u"fdescr"), SQL_objects.field(u"fdescr"));
         SQL_my_complects.setQueryText(query.sql, query.parameters);
         SQL_my_complects.open();
         SQL_my_complects.fetchAll();
@@ -554,7 +554,10 @@ void Tf_work::btn_add_compo3Click() {
                                     ". Внести в БД?"))
             return;
         l_itogo->setText(total);
+        const qint64 projectId = SQL_objects.field(u"fproject").toLongLong();
         db.transact([&] {
+            // A project's cost being stored meanwhile is read again after this.
+            kit::lockProjectCosts(db, projectId);
             db.exec("update tobjects set fquantity=" + QString::number(quantity) +
                         ",fsumm=? where _id=" + QString::number(objectId),
                     {total});
@@ -596,10 +599,7 @@ void Tf_work::btn_add_compo4Click() {
                 "Стоимость комплектации проекта = " + SQL_projects.field(u"fdescr") + " равна " +
                     total + ". Внести в БД?"))
             return;
-        db.transact([&] {
-            db.exec("update tprojects set fsumm=? where _id=" + QString::number(projectId),
-                    {total});
-        });
+        db.transact([&] { kit::storeProjectCost(db, projectId, total); });
         db.dataOpen1();
     });
 }

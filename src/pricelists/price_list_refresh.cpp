@@ -76,9 +76,11 @@ bool samePrice(QByteArrayView a, QByteArrayView b) {
 // cache (2 MB) the unit would spill pages to the file long before its end, syncing
 // the journal each time: ten times slower than the plain load of the same file. For
 // the length of the unit the cache may grow to 64 MB; it gives the memory back after.
+// A PostgreSQL server keeps its own cache.
 class LargerPageCache {
   public:
     explicit LargerPageCache(Database& db) : m_db(db) {
+        if (db.isPostgres()) return;
         SqlList current(db, "cache_size", "pragma cache_size");
         current.open();
         m_old = current.isEmpty() ? 0 : current.value(0, 0).toLongLong();

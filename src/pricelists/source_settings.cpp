@@ -16,9 +16,11 @@ std::optional<SourceSettings> readSourceSettings(Database& db, qint64 firm) {
 
 void writeSourceSettings(Database& db, qint64 firm, const SourceSettings& settings) {
     db.exec(
-        "insert or replace into tfirm_sources (ffirm, fencoding, fsheet, fseparator) "
-        "values (" +
-            QString::number(firm) + ", ?, ?, ?)",
+        // An upsert both engines take (SQLite's "insert or replace" is its alone).
+        "insert into tfirm_sources (ffirm, fencoding, fsheet, fseparator) values (" +
+            QString::number(firm) +
+            ", ?, ?, ?) on conflict (ffirm) do update set fencoding=excluded.fencoding, "
+            "fsheet=excluded.fsheet, fseparator=excluded.fseparator",
         {settings.encoding, settings.sheet, settings.separator});
 }
 

@@ -43,6 +43,21 @@ QStringList programVariables() { return printedReportVariableNames() << kRatesIn
 
 }  // namespace
 
+namespace {
+
+// One row per stored kit. SQLite takes a group's other columns from its first row;
+// PostgreSQL refuses a bare "group by" and says the same with "distinct on", in SQLite's
+// byte order.
+QString kitsOfEveryObject(const Database& db) {
+    if (db.isPostgres())
+        return QStringLiteral(
+            "select distinct on (fproject collate \"C\", fobject collate \"C\") * from "
+            "tmy_complects order by fproject collate \"C\", fobject collate \"C\", _id");
+    return QStringLiteral("select * from tmy_complects  group by fproject,fobject");
+}
+
+}  // namespace
+
 Tf_otchet::Tf_otchet(Database& db, QWidget* parent)
     : QWidget(parent, Qt::Window),
       db(db),
@@ -50,8 +65,7 @@ Tf_otchet::Tf_otchet(Database& db, QWidget* parent)
       SQL_objects(db, "SQL_objects", "select * from tobjects", this),
       SQL_my_complects(db, "SQL_my_complects", "select * from tmy_complects", this),
       SQL_objects1(db, "SQL_objects1", "select * from tobjects", this),
-      SQL_my_complects1(db, "SQL_my_complects1",
-                        "select * from tmy_complects  group by fproject,fobject", this) {
+      SQL_my_complects1(db, "SQL_my_complects1", kitsOfEveryObject(db), this) {
     setObjectName("f_otchet");
     setWindowTitle("Отчеты по проектам");
     setFixedSize(1024, 783);

@@ -5,41 +5,51 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include "store/connection_settings.h"
+
 class Database;
 class SqlList;
+namespace store {
+class Backend;
+class BackendStatement;
+class SqliteBackend;
+}  // namespace store
 
 // A prepared statement of the one connection: bind values, run, run again.
-// Text values always travel as bound parameters, never inside the SQL text.
+// Text values always travel as bound parameters, never inside the SQL text; a ? marks
+// each one, on either engine.
 class Statement {
   public:
-    // owner, when given, makes run() fail once the unit gave up waiting for a lock.
-    Statement(sqlite3* db, const QString& sql, const Database* owner = nullptr);
+    explicit Statement(std::unique_ptr<store::BackendStatement> engine);
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     Statement& operator=(Statement&&) = delete;
 
-    Statement& bind(int index, const QString& text);  // 1-based, as SQLite counts
+    Statement& bind(int index, const QString& text);  // 1-based
     Statement& bind(int index, qint64 value);
     Statement& bindUtf8(int index, QByteArrayView utf8);
     Statement& bindAll(const QStringList& texts);
     void run();  // runs to completion and resets, keeping the bindings
 
   private:
-    sqlite3* m_db;
-    const Database* m_owner;
-    sqlite3_stmt* m_stmt = nullptr;
+    std::unique_ptr<store::BackendStatement> m_engine;
 };
 
-// The program's one database connection and its one transaction. The file is
-// opened, and the tables a new file lacks are created, on first use; the
-// transaction begins by itself when a list opens or a statement runs. A commit
-// closes every list bound to the connection.
+// The program's one database connection and its one transaction. The database (an
+// SQLite file, or a PostgreSQL database the firm's estimators share) is opened, and
+// the tables a new one lacks are created, on first use; the transaction begins by
+// itself when a list opens or a statement runs. A commit closes every list bound to
+// the connection.
+//
+// On PostgreSQL a transaction that has only read ends as soon as no list is still
+// reading, so that a user browsing for hours holds no snapshot open on the server; a
+// lost connection fails the action (rolled back by the server) and the next action
+// connects again. See docs/ARCHITECTURE.md for how two estimators' changes meet.
 //
 // Another program's lock on the file (a database browser, a backup, a second
 // copy of this program) makes SQLite wait. The wait never freezes the program for
@@ -74,13 +84,26 @@ class Database {
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    void setFileName(const QString& path);
-    const QString& fileName() const { return m_fileName; }
-    bool isConnected() const { return m_handle != nullptr; }
+    void setFileName(const QString& path);  // an SQLite file
+    void setConnection(const ConnectionSettings& settings);
+    const ConnectionSettings& connection() const { return m_settings; }
+    // The SQLite file; on PostgreSQL the file the program would use otherwise (its folder
+    // holds the report template), or empty.
+    const QString& fileName() const { return m_settings.fileName; }
+    bool isPostgres() const { return m_settings.isPostgres(); }
+    bool isConnected() const;
+    // The settings named no usable database: every action fails with this message.
+    void refuse(const QString& message) { m_refusal = message; }
 
     // Runs one statement that returns no rows.
     void exec(const QString& sql, const QStringList& texts = {});
     Statement prepare(const QString& sql);
+
+    // Makes another estimator's action on the same thing (named by key, e.g. a kit's
+    // project and object) wait until this unit ends, so that two read-and-rewrite
+    // actions never interleave. On PostgreSQL a lock held to the end of the transaction;
+    // SQLite lets one writer at a time anyway.
+    void lockFor(const QString& key);
 
     // Runs body as one unit: commits when it returns, rolls everything back when
     // it throws (the database is then as it was before) and rethrows.
@@ -93,11 +116,14 @@ class Database {
     void setDataOpen(std::function<void()> dataOpen) { m_dataOpen = std::move(dataOpen); }
     void dataOpen1() const;
 
-    // For the lists.
-    sqlite3* handle();  // opens the connection and begins the transaction if needed
+    // For the lists and the store's own readers.
+    store::Backend& backend();  // connects and begins the transaction if needed
     void attach(SqlList* list) { m_lists.push_back(list); }
     void detach(SqlList* list);
     void listClosed(SqlList* list);  // a rollback reads it again
+    // A list read its last row: on PostgreSQL a unit that has written nothing and has no
+    // list still reading ends here.
+    void readingDone();
 
     // True from a given-up lock wait until the unit ends (commit or rollback).
     bool lockWaitGivenUp() const { return m_lockGivenUp; }
@@ -106,14 +132,15 @@ class Database {
     bool inLockWait() const { return m_inLockWait; }
 
   private:
-    static int onBusy(void* self, int count);
-    void connect();
-    void beginIfNeeded();
+    friend class store::SqliteBackend;
     void closeAllLists();
 
-    QString m_fileName;
-    QString m_connectionName;
-    sqlite3* m_handle = nullptr;
+    ConnectionSettings m_settings;
+    std::unique_ptr<store::Backend> m_backend;
+    QString m_refusal;
+    bool m_wrote = false;
+    int m_transactDepth =
+        0;  // transact() calls running  // a statement ran in the transaction now open
     std::vector<SqlList*> m_lists;
     std::vector<SqlList*> m_closedSinceCommit;
     std::function<void()> m_dataOpen;
@@ -124,10 +151,11 @@ class Database {
     bool m_inLockWait = false;
 };
 
-// The connection's last failure as the error box shows it.
-QString sqliteError(sqlite3* db);
-
 // What an SQLite failure means for the user, in Russian, with the engine's own text
 // in brackets: a lock, a read-only or foreign file, a full disk, ... extendedCode is
 // SQLite's (extended) result code, fileName the database file.
 QString databaseErrorText(int extendedCode, const QString& engineText, const QString& fileName);
+
+// The same for a PostgreSQL failure: sqlState is the server's five-character code (empty
+// when the connection itself failed), where names the database as the caption does.
+QString postgresErrorText(const QString& sqlState, const QString& engineText, const QString& where);

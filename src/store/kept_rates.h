@@ -7,6 +7,7 @@
 #include <vector>
 
 class Database;
+enum class DatabaseDriver;
 
 // Exchange rates the program has fetched, kept in the table trates so that kits can be
 // priced when the service cannot be reached, and priced again later at an earlier day's
@@ -34,6 +35,9 @@ struct KeptRates {
     // The kept value of the currency, empty when the answer had none.
     QString value(const QString& code) const;
 };
+
+// The statement that creates trates in the engine's words ("if not exists").
+QString ratesTableStatement(DatabaseDriver driver);
 
 // Whether the same values for the same two dates are kept already (then there is nothing
 // to write, and no reason to commit).

@@ -1,11 +1,11 @@
 #include "store/sql_list.h"
 
-#include <sqlite3.h>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
 
 #include "store/app_error.h"
+#include "store/backend.h"
 #include "store/database.h"
 
 SqlList::SqlList(Database& db, const QString& name, const QString& queryText, QObject* parent)
@@ -29,23 +29,16 @@ void SqlList::setQueryText(const QString& sql, const QStringList& parameters) {
 
 void SqlList::open() {
     if (m_open) return;
-    sqlite3* db = m_db.handle();
-    const QByteArray sql = m_query.toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        const QString message = sqliteError(db);
-        sqlite3_finalize(stmt);
-        throw AppError(message);
-    }
-    for (int i = 0; i < m_parameters.size(); ++i) {
-        const QByteArray p = m_parameters[i].toUtf8();
-        sqlite3_bind_text(stmt, i + 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+    std::unique_ptr<store::RowCursor> cursor;
+    try {
+        cursor = m_db.backend().query(m_query, m_parameters);
+    } catch (const AppError&) {
+        m_db.readingDone();
+        throw;
     }
     Q_EMIT aboutToChange();
-    m_stmt = stmt;
-    m_columns.clear();
-    for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-        m_columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
+    m_cursor = std::move(cursor);
+    m_columns = m_cursor->columns();
     m_open = true;
     m_readError.clear();
     try {
@@ -57,6 +50,7 @@ void SqlList::open() {
         throw;
     }
     m_keptId.reset();
+    if (atEnd()) m_db.readingDone();  // the kept row may have been looked for
     Q_EMIT changed();
     Q_EMIT currentRowChanged(m_current);
     scheduleFetch();
@@ -79,10 +73,7 @@ void SqlList::close() {
     Q_EMIT currentRowChanged(-1);
 }
 
-void SqlList::finalize() {
-    sqlite3_finalize(m_stmt);
-    m_stmt = nullptr;
-}
+void SqlList::finalize() { m_cursor.reset(); }
 
 void SqlList::fetchMore(int rows) {
     const int first = rowCount();
@@ -92,16 +83,21 @@ void SqlList::fetchMore(int rows) {
 
 void SqlList::readRows(int rows) {
     // A chunk due while an action waits for another program's lock comes later.
-    if (!m_stmt || m_db.inLockWait()) return;
+    if (!m_cursor || m_db.inLockWait()) return;
     const int columns = columnCount();
-    int rc = SQLITE_ROW;
+    bool more = true;
+    QString failure;
     for (int n = 0; n < rows; ++n) {
-        rc = sqlite3_step(m_stmt);
-        if (rc != SQLITE_ROW) break;
+        try {
+            more = m_cursor->next(rows - n);
+        } catch (const AppError& e) {
+            failure = e.message();
+            more = false;
+        }
+        if (!more) break;
         for (int c = 0; c < columns; ++c) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c));
-            const int size = sqlite3_column_bytes(m_stmt, c);
-            if (qint64(m_text.size()) + size > std::numeric_limits<quint32>::max()) {
+            const QByteArrayView text = m_cursor->cell(c);
+            if (qint64(m_text.size()) + text.size() > std::numeric_limits<quint32>::max()) {
                 // Keep whole rows only, and read no further.
                 m_cellEnd.resize(m_rowStart.back());
                 m_text.truncate(m_cellEnd.empty() ? 0 : m_cellEnd.back());
@@ -109,26 +105,26 @@ void SqlList::readRows(int rows) {
                 m_readError = tr("Список %1 слишком велик для показа").arg(objectName());
                 throw AppError(m_readError);
             }
-            if (text) m_text.append(text, size);
+            m_text.append(text.data(), text.size());
             m_cellEnd.push_back(quint32(m_text.size()));
         }
         m_rowStart.push_back(quint32(m_cellEnd.size()));
     }
-    if (rc != SQLITE_ROW) {
-        const bool failed = rc != SQLITE_DONE;
-        const QString message = failed ? sqliteError(sqlite3_db_handle(m_stmt)) : QString();
+    if (!more) {
         finalize();
-        if (failed) {
+        if (!failure.isEmpty()) {
             m_readError = tr("Список прочитан не полностью: после %1 строк чтение прервалось.\n%2")
                               .arg(rowCount())
-                              .arg(message);
+                              .arg(failure);
+            m_db.readingDone();
             throw AppError(m_readError);
         }
+        m_db.readingDone();
     }
 }
 
 void SqlList::fetchAll() {
-    while (m_stmt) fetchMore(kChunk);
+    while (m_cursor) fetchMore(kChunk);
     if (!m_readError.isEmpty()) throw AppError(m_readError);
 }
 
@@ -154,25 +150,14 @@ int SqlList::rowOfKeptId() {
 // Whether the list's query returns a row with this _id, asked of the database (which
 // finds it by its key) rather than by reading the rows. Unsure means yes.
 bool SqlList::queryHasId(qint64 id) {
-    sqlite3* db = m_db.handle();
-    const QByteArray sql = ("select 1 from (" + m_query + ") where _id=?").toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return true;
-    }
-    for (int i = 0; i < m_parameters.size(); ++i) {
-        const QByteArray p = m_parameters[i].toUtf8();
-        sqlite3_bind_text(stmt, i + 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
-    }
-    sqlite3_bind_int64(stmt, int(m_parameters.size()) + 1, id);
-    const int rc = sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
-    return rc != SQLITE_DONE;
+    // The alias is PostgreSQL's due; SQLite takes it too.
+    return m_db.backend()
+        .probe("select 1 from (" + m_query + ") as q where _id=?", m_parameters, id)
+        .value_or(true);
 }
 
 void SqlList::scheduleFetch() {
-    if (!m_stmt || m_fetchScheduled) return;
+    if (!m_cursor || m_fetchScheduled) return;
     m_fetchScheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_fetchScheduled = false;

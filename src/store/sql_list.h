@@ -4,11 +4,14 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class Database;
-struct sqlite3_stmt;
+namespace store {
+class RowCursor;
+}
 
 // A list: a query shown in a grid. It has a query text (with its bound text
 // parameters), an open or closed state, the rows read so far and a current row.
@@ -17,6 +20,9 @@ struct sqlite3_stmt;
 // follows from the event loop a chunk at a time (or at once when someone needs
 // it, e.g. a search). All cell texts of all rows live in one UTF-8 buffer with
 // an offset table, so a million rows are two allocations, not millions.
+//
+// The rows come in the same order on either engine: a query without its own order is
+// read in _id order on PostgreSQL, as SQLite reads a table.
 //
 // Re-reading (a commit closes every list, the re-reading opens it with the same
 // query) keeps the current row: the row with the same _id, where it still exists,
@@ -43,7 +49,7 @@ class SqlList : public QObject {
 
     int rowCount() const { return int(m_rowStart.size()) - 1; }
     bool isEmpty() const { return rowCount() == 0; }
-    bool atEnd() const { return m_stmt == nullptr; }
+    bool atEnd() const { return m_cursor == nullptr; }
     void fetchMore(int rows);
     // Reads every row; throws AppError when the list could not be read whole.
     void fetchAll();
@@ -52,7 +58,8 @@ class SqlList : public QObject {
 
     int columnCount() const { return int(m_columns.size()); }
     QString columnName(int column) const { return m_columns.value(column); }
-    int columnIndex(QStringView name) const;  // case-insensitive, as SQLite; -1 when absent
+    // Case-insensitive, as SQLite (PostgreSQL gives the names in lower case); -1 when absent.
+    int columnIndex(QStringView name) const;
 
     QString value(int row, int column) const;
     QString value(int row, QStringView field) const;
@@ -90,7 +97,7 @@ class SqlList : public QObject {
     QStringList m_parameters;
     bool m_open = false;
     bool m_fetchScheduled = false;
-    sqlite3_stmt* m_stmt = nullptr;
+    std::unique_ptr<store::RowCursor> m_cursor;
     QStringList m_columns;
     QByteArray m_text;
     std::vector<quint32> m_cellEnd;   // end offset of every cell, row by row

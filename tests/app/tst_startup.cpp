@@ -16,6 +16,7 @@
 #include "reports/reports_window.h"
 #include "store/shared_state.h"
 #include "support/keys.h"
+#include "support/test_backend.h"
 #include "support/test_program.h"
 #include "ui/check_group.h"
 #include "ui/db_grid.h"
@@ -25,6 +26,13 @@ namespace {
 QString readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The main window names the open database: the file, or the PostgreSQL database.
+bool namesTheDatabase(const QString& title) {
+    if (!testOnPostgres()) return title == QStringLiteral("Зельмо 1.17.3.4 — zelmo.db");
+    return title.startsWith(QStringLiteral("Зельмо 1.17.3.4 — PostgreSQL: ")) &&
+           title.contains(QStringLiteral("dbname="));
 }
 
 }  // namespace
@@ -37,7 +45,7 @@ class StartupTest : public QObject {
         TestProgram t;
         t.start();
         Program& p = t.program;
-        QCOMPARE(p.aForm1->windowTitle(), QString("Зельмо 1.17.3.4"));
+        QVERIFY2(namesTheDatabase(p.aForm1->windowTitle()), qPrintable(p.aForm1->windowTitle()));
         QCOMPARE(TaForm1::ReadVersion(), QString("1.17.3.4"));
         const struct {
             QWidget* w;
@@ -62,8 +70,11 @@ class StartupTest : public QObject {
         QCOMPARE(menu,
                  QStringList({"MenuItem1:Комплекты", "MenuItem2:Номенклатура", "MenuItem4:Проекты",
                               "MenuItem3:Отчеты", "MenuItem5:Настройки"}));
-        QCOMPARE(p.aForm1->SQLite3Connection1().fileName(), t.path("zelmo.db"));
-        QVERIFY(!p.aForm1->SQLite3Connection1().isConnected());
+        if (!testOnPostgres())
+            QCOMPARE(p.aForm1->SQLite3Connection1().fileName(), t.path("zelmo.db"));
+        // A file that is not there yet is not made at start; a server's database is there
+        // already, and the kept rates are read from it.
+        if (!testOnPostgres()) QVERIFY(!p.aForm1->SQLite3Connection1().isConnected());
     }
 
     void settingsAtStartUp_data() {
@@ -100,8 +111,27 @@ class StartupTest : public QObject {
         t.start();
         QCOMPARE(t.prompts.errors(), QStringList{"\"abc\" is an invalid integer"});
         QCOMPARE(MyKurs, false);
-        QCOMPARE(t.program.aForm1->windowTitle(), QString("Зельмо 1.17.3.4"));
+        QVERIFY2(namesTheDatabase(t.program.aForm1->windowTitle()),
+                 qPrintable(t.program.aForm1->windowTitle()));
         QVERIFY(t.program.f_work->isHidden());
+    }
+
+    // Settings that name no usable database: said once at start, the windows stay up, and
+    // every action that needs the database says it again rather than opening another one.
+    void unusableDatabaseSettingsAreSaidAndKept() {
+        TestProgram t("[forms]\nkurs=0\n[database]\ndriver=postgres\nhost=srv\npassword=секрет\n");
+        t.start();
+        QCOMPARE(t.prompts.errors().size(), 1);
+        const QString refused = t.prompts.errors().first();
+        QVERIFY2(refused.startsWith("Пароль к базе PostgreSQL не хранится в настройках программы"),
+                 qPrintable(refused));
+        QVERIFY(!refused.contains("секрет"));
+        QCOMPARE(t.program.aForm1->windowTitle(),
+                 QString("Зельмо 1.17.3.4 — база данных не выбрана"));
+        t.program.aForm1->MenuItem2Click();
+        QVERIFY(t.prompts.errors().size() >= 2);
+        QCOMPARE(t.prompts.errors().last(), refused);
+        QVERIFY(!QFile::exists(t.path("zelmo.db")));
     }
 
     // (Windows too large for the room below are moved: tst_window_placement.)
@@ -188,7 +218,7 @@ class StartupTest : public QObject {
         t.program.aForm1->MenuItem1Click();
         QVERIFY(t.prompts.errors().isEmpty());
         QVERIFY(t.program.f_work->isVisible());
-        QVERIFY(QFile::exists(t.path("zelmo.db")));
+        if (!testOnPostgres()) QVERIFY(QFile::exists(t.path("zelmo.db")));
     }
 
     void typingInGridsSharesOneSearchText() {

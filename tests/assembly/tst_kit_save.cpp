@@ -4,6 +4,7 @@
 #include "assembly/kit_lines.h"
 #include "store/database.h"
 #include "store/sql_list.h"
+#include "support/test_backend.h"
 
 namespace {
 
@@ -64,8 +65,9 @@ class TstKitSave : public QObject {
         QFETCH(QString, object);
         QFETCH(QStringList, after);
         QFile::remove(dir.filePath("zelmo.db"));
+        TestDatabaseTarget target(dir.path());
         Database db;
-        db.setFileName(dir.filePath("zelmo.db"));
+        target.connect(db);
         db.transact([&] {
             kit::saveKit(db, {line("А1", "Дом", "Корпус А"), line("А2", "Дом", "Корпус А")});
             kit::saveKit(db, {line("Б1", "Дом", "Корпус Б")});

@@ -38,10 +38,9 @@ QString keptFetch(QDate date, QDate asked, const QString& euro, const QString& d
         "insert into trates (fdate, fdate_req, fcode, fnominal, fvalue, ffetched) values "
         "('%1', '%2', '%3', '1', '%4', '%5')";
     const QString fetched = asked.toString("yyyy-MM-dd") + " 09:30:00";
-    return "create table if not exists trates (_id integer primary key autoincrement, "
-           "fdate varchar(10), fdate_req varchar(10), fcode varchar(3), "
-           "fnominal varchar(10), fvalue varchar(50), ffetched varchar(19));\n" +
-           row.arg(iso(date), iso(asked), "EUR", euro, fetched) + ";\n" +
+    return ratesTableStatement(testOnPostgres() ? DatabaseDriver::Postgres
+                                                : DatabaseDriver::Sqlite) +
+           ";\n" + row.arg(iso(date), iso(asked), "EUR", euro, fetched) + ";\n" +
            row.arg(iso(date), iso(asked), "USD", dollar, fetched);
 }
 
@@ -165,8 +164,7 @@ class WorkRatesTest : public QObject {
         QCOMPARE(w->l_kurs_date->text(), QString());
         QVERIFY(w->l_kurs_note->isHidden());
         QCOMPARE(ratesInForceLine(), QString());
-        QCOMPARE(t.query("select count(*) from sqlite_master where name='trates'"),
-                 QStringList{"0"});
+        QCOMPARE(t.query(tableCountSql("trates")), QStringList{"0"});
     }
 
     void refusedConnectionSaysSo() {

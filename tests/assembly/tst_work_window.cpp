@@ -14,6 +14,7 @@
 #include "assembly/work_window.h"
 #include "store/database.h"
 #include "support/keys.h"
+#include "support/refusing_trigger.h"
 #include "support/test_program.h"
 #include "ui/check_group.h"
 #include "ui/db_grid.h"
@@ -423,9 +424,9 @@ class WorkWindowTest : public QObject {
         // The database turns away the second line: the clearing and the first line are undone.
         Workbench b(
             "insert into tmy_complects (fdescr_pro, fproject, fobject) values ('старый', "
-            "'Школа', 'Корпус А');\n"
-            "create trigger refuse before insert on tmy_complects when new.fdescr_pro='сбой' "
-            "begin select raise(abort, 'строка отвергнута'); end");
+            "'Школа', 'Корпус А');\n" +
+            refusingTrigger("tmy_complects", "new.fdescr_pro='сбой'", "строка отвергнута")
+                .join(";\n"));
         Tf_work* w = b.w;
         w->StringGrid1->setRowCount(2);
         setKitLine(w, 1, "Новый|||1||||||||Школа|Корпус А|");

@@ -8,6 +8,7 @@
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/sql_list.h"
+#include "support/test_backend.h"
 
 using pricelist::MappingCells;
 
@@ -45,6 +46,7 @@ class PriceListImportTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
+    std::unique_ptr<TestDatabaseTarget> target;
     std::unique_ptr<Database> db;
 
     std::unique_ptr<sources::TableSource> supplier() {
@@ -54,10 +56,14 @@ class PriceListImportTest : public QObject {
   private Q_SLOTS:
     void init() {
         QFile::remove(dir.filePath("zelmo.db"));
+        target = std::make_unique<TestDatabaseTarget>(dir.path());
         db = std::make_unique<Database>();
-        db->setFileName(dir.filePath("zelmo.db"));
+        target->connect(*db);
     }
-    void cleanup() { db.reset(); }
+    void cleanup() {
+        db.reset();
+        target.reset();
+    }
 
     void wholeFileAsTheRulesSay() {
         const auto table = supplier();
@@ -73,7 +79,11 @@ class PriceListImportTest : public QObject {
                               "Розетка 'Этюд'|7,5,1       |7|3|            |USD",
                               "Автомат ВА47-29|250         |7|3|D4          |USD",
                               "Последняя позиция|0,99        |7|3|E5          |USD"}));
-        QCOMPARE(rows(*db, "select typeof(ffirm), typeof(fgroup) from tcomponents limit 1"),
+        // Keys stored as numbers, not as the texts the window holds.
+        QCOMPARE(rows(*db, testOnPostgres() ? "select pg_typeof(ffirm)::text, "
+                                              "pg_typeof(fgroup)::text from tcomponents limit 1"
+                                            : "select typeof(ffirm), typeof(fgroup) from "
+                                              "tcomponents limit 1"),
                  QStringList{"integer|integer"});
     }
 
@@ -172,9 +182,9 @@ class PriceListImportTest : public QObject {
     void failureAtALaterRecordLeavesNothing() {
         const auto table = supplier();
         db->exec("insert into tcomponents (fdescr) values ('было')");
-        db->exec(
-            "create trigger refuse before insert on tcomponents when new.fdescr like 'Автомат%' "
-            "begin select raise(abort, 'отказ'); end");
+        for (const QString& sql :
+             refusingTrigger("tcomponents", "new.fdescr like 'Автомат%'", "отказ"))
+            db->exec(sql);
         db->commit();
         QVERIFY_THROWS_EXCEPTION(
             AppError, pricelist::importPriceList(*db, table.get(), kSupplierMapping, 1, 6, "RUB"));

@@ -14,6 +14,7 @@
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/sql_list.h"
+#include "support/test_backend.h"
 
 using namespace pricelist;
 
@@ -66,6 +67,7 @@ class PriceListRefreshTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
+    std::unique_ptr<TestDatabaseTarget> target;
     std::unique_ptr<Database> db;
 
     // The supplier's new list, rows of "name|article|price".
@@ -112,10 +114,14 @@ class PriceListRefreshTest : public QObject {
   private Q_SLOTS:
     void init() {
         QFile::remove(dir.filePath("zelmo.db"));
+        target = std::make_unique<TestDatabaseTarget>(dir.path());
         db = std::make_unique<Database>();
-        db->setFileName(dir.filePath("zelmo.db"));
+        target->connect(*db);
     }
-    void cleanup() { db.reset(); }
+    void cleanup() {
+        db.reset();
+        target.reset();
+    }
 
     void articleKeys_data() {
         QTest::addColumn<QString>("article");
@@ -317,9 +323,9 @@ class PriceListRefreshTest : public QObject {
         catalogue({"Кабель ВВГ|AB-1|10|RUB", "Щит|Щ-1|100|RUB", "Старое|OLD|1|RUB"});
         // The history row of the second change is refused, after the first change and
         // its history row went in.
-        db->exec(
-            "create trigger refuse before insert on tprice_history when new.fcena like '13%' "
-            "begin select raise(abort, 'отказ записи истории'); end");
+        for (const QString& sql :
+             refusingTrigger("tprice_history", "new.fcena like '13%'", "отказ записи истории"))
+            db->exec(sql);
         db->commit();
         const QStringList before = rows(*db, "select * from tcomponents order by _id");
         const RefreshPlan p = plan({"Кабель ВВГ|AB-1|12", "Щит|Щ-1|130", "Новое|NEW|5"}, "RUB");
@@ -333,7 +339,8 @@ class PriceListRefreshTest : public QObject {
         QCOMPARE(rows(*db, "select * from tcomponents order by _id"), before);
         QVERIFY(rows(*db, kHistory).isEmpty());
         // The connection goes on working.
-        db->exec("drop trigger refuse");
+        db->exec(testOnPostgres() ? "drop trigger refuse on tprice_history"
+                                  : "drop trigger refuse");
         db->commit();
         applyRefresh(*db, p, false, kNow);
         QCOMPARE(rows(*db, kHistory), QStringList({"3|10|RUB|12|RUB", "4|100|RUB|130|RUB"}));
@@ -422,6 +429,7 @@ class PriceListRefreshTest : public QObject {
     }
 
     void fileFromBeforeTheHistoryGetsIt() {
+        if (testOnPostgres()) QSKIP("an SQLite file from an older version");
         // A file made before the price history: the seven tables only, with an item.
         {
             QSqlDatabase old = QSqlDatabase::addDatabase("QSQLITE", "old");

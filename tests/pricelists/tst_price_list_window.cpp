@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "pricelists/price_list_window.h"
 #include "sources/table_model.h"
+#include "support/refusing_trigger.h"
 #include "support/test_program.h"
 #include "ui/check_group.h"
 #include "ui/db_grid.h"
@@ -428,9 +429,9 @@ class PriceListWindowTest : public QObject {
     }
 
     void failureAtALaterRecordLeavesNothing() {
-        Fixture f(kCatalogue +
-                  ";\ncreate trigger refuse before insert on tcomponents "
-                  "when new.fdescr like 'Автомат%' begin select raise(abort, 'отказ'); end");
+        Fixture f(
+            kCatalogue + ";\n" +
+            refusingTrigger("tcomponents", "new.fdescr like 'Автомат%'", "отказ").join(";\n"));
         Tf_myimport* w = f.w;
         openFile(f, kSupplierFile);
         for (int row = 0; row < 5; ++row)
@@ -525,7 +526,7 @@ class PriceListWindowTest : public QObject {
 
         // With the groups gone, the filter says so and leaves the list as it was.
         w->CheckGroup1->setChecked(1, false);
-        w->SQL_groups.setQueryText("select * from tgroups where 0");
+        w->SQL_groups.setQueryText("select * from tgroups where 1=0");
         w->SQL_groups.open();
         click(w->btn_filtre);
         QCOMPARE(f.t.prompts.errors(), QStringList{"Не выбрана группа изделий."});

@@ -196,9 +196,7 @@ class PriceRefreshWindowTest : public QObject {
     }
 
     void failureKeepsEverythingAndTheSummary() {
-        Fixture f(
-            ";\ncreate trigger refuse before insert on tcomponents "
-            "begin select raise(abort, 'диск полон'); end");
+        Fixture f(";\n" + refusingTrigger("tcomponents", {}, "диск полон").join(";\n"));
         prepare(f, kNewList);
         click(f.w->btn_refresh_compo);
         Tf_refresh_summary* s = summary(f);

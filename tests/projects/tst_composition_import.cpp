@@ -3,11 +3,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "sources/table_source.h"
 #include "projects/composition_import.h"
+#include "sources/table_source.h"
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/sql_list.h"
+#include "support/test_backend.h"
 
 namespace {
 
@@ -33,9 +34,12 @@ class TstCompositionImport : public QObject {
         return out;
     }
 
+    std::unique_ptr<TestDatabaseTarget> target;
+
     void setUp(Database& db) {
         QFile::remove(dir.filePath("zelmo.db"));
-        db.setFileName(dir.filePath("zelmo.db"));
+        target = std::make_unique<TestDatabaseTarget>(dir.path());
+        target->connect(db);
         db.transact([&] {
             db.exec(
                 "insert into tpro_complects (fdescr, fmodel, fquantity, fproject, fobject) "

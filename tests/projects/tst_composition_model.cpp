@@ -4,6 +4,7 @@
 #include "projects/composition_model.h"
 #include "store/database.h"
 #include "store/sql_list.h"
+#include "support/test_backend.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ const QVector<GridColumn> kColumns = {{"Наименование", "fdescr"}, {"
 // A database with the lines "r0" .. "r5" and a list over them.
 struct Lines {
     Lines() {
-        db.setFileName(dir.filePath("zelmo.db"));
+        target.connect(db);
         for (int i = 0; i < 6; ++i)
             db.exec("insert into tpro_complects (fdescr, fobject) values (?, 1)",
                     {QString("r%1").arg(i)});
@@ -26,6 +27,7 @@ struct Lines {
     }
 
     QTemporaryDir dir;
+    TestDatabaseTarget target{dir.path()};
     Database db;
     SqlList list{db, "SQL_pro_complects", "select * from tpro_complects"};
     CompositionModel model{list, kColumns, 1};

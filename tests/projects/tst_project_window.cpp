@@ -13,6 +13,7 @@
 #include "projects/project_window.h"
 #include "store/sql_list.h"
 #include "support/keys.h"
+#include "support/refusing_trigger.h"
 #include "support/test_program.h"
 #include "ui/check_group.h"
 #include "ui/db_grid.h"
@@ -49,7 +50,7 @@ struct Window {
         w = t.program.f_project;
     }
 
-    QStringList lines(const QString& where = "1") const {
+    QStringList lines(const QString& where = "1=1") const {
         return t.query(
             "select fdescr, fmodel, fizm, ffirm, fquantity, fproject, fobject "
             "from tpro_complects where " +
@@ -443,9 +444,8 @@ class ProjectWindowTest : public QObject {
     }
 
     void failedWriteKeepsLinesAndEdits() {
-        Window f(QString::fromUtf8(kSetup) +
-                 ";\ncreate trigger refuse before insert on tpro_complects "
-                 "when new.fdescr = 'Сбой' begin select raise(abort, 'отказ'); end");
+        Window f(QString::fromUtf8(kSetup) + ";\n" +
+                 refusingTrigger("tpro_complects", "new.fdescr = 'Сбой'", "отказ").join(";\n"));
         Tf_project* w = f.w;
         CompositionModel* m = w->composition;
         QVERIFY(m->setData(m->index(2, 0), "Сбой", Qt::EditRole));

@@ -9,6 +9,7 @@
 #include "assembly/rates.h"
 #include "store/app_error.h"
 #include "store/database.h"
+#include "support/test_backend.h"
 
 namespace {
 
@@ -415,8 +416,9 @@ void TestRates::switchedOff() {
     RatesServer server;
     server.answer(kPath, httpResponse(200, "OK", fixture(QStringLiteral("daily.xml"))));
     QTemporaryDir dir;
+    TestDatabaseTarget target(dir.path());
     Database db;
-    db.setFileName(dir.filePath(QStringLiteral("zelmo.db")));
+    target.connect(db);
     const RatesOutcome off = obtainRates(db, false, configFor(server), kFirstOfFebruary, false, {});
     QVERIFY(off.shown);
     QCOMPARE(off.shown->euro, QStringLiteral("0"));
@@ -426,8 +428,11 @@ void TestRates::switchedOff() {
     QTest::qWait(50);
     QVERIFY(server.seen().isEmpty());
     QVERIFY(!server.hasPendingConnections());
-    // Looking for kept rates does not create a database file.
-    QVERIFY(!QFile::exists(db.fileName()));
+    // Looking for kept rates creates neither a database file nor the table.
+    if (target.isPostgres())
+        QCOMPARE(target.query(tableCountSql("trates")), QStringList{"0"});
+    else
+        QVERIFY(!QFile::exists(db.fileName()));
 
     const RatesOutcome on = obtainRates(db, true, configFor(server), kFirstOfFebruary, false, {});
     QCOMPARE(on.shown->euro, QStringLiteral("91,9583"));

@@ -12,6 +12,7 @@
 #include "store/sql_list.h"
 #include "support/lock_holder.h"
 #include "support/scripted_prompts.h"
+#include "support/test_backend.h"
 #include "ui/action.h"
 
 namespace {
@@ -49,8 +50,18 @@ class TstDatabase : public QObject {
         return {};
     }
 
+    std::unique_ptr<TestDatabaseTarget> target;
+
+    // The SQLite file's own ways to fail: a lock another program holds on it, its
+    // permissions, its contents.
+    static bool sqliteOnly() { return testOnPostgres(); }
+
   private Q_SLOTS:
-    void init() { QFile::remove(dbPath()); }
+    void init() {
+        QFile::remove(dbPath());
+        target = std::make_unique<TestDatabaseTarget>(dir.path());
+    }
+    void cleanup() { target.reset(); }
 
     void deletedKeysAreNotHandedOutAgain_data() {
         QTest::addColumn<QString>("table");
@@ -69,7 +80,7 @@ class TstDatabase : public QObject {
         QFETCH(QString, table);
         QFETCH(QString, field);
         Database db;
-        db.setFileName(dbPath());
+        target->connect(db);
         const QString insert = "insert into " + table + " (" + field + ") values (?)";
         db.transact([&] {
             db.exec(insert, {"первая"});
@@ -85,6 +96,7 @@ class TstDatabase : public QObject {
     }
 
     void keysKeepTheirTypeAndOldFilesStayAsTheyAre() {
+        if (sqliteOnly()) QSKIP("a property of the SQLite file");
         {
             QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "raw");
             raw.setDatabaseName(dbPath());
@@ -155,6 +167,7 @@ class TstDatabase : public QObject {
     }
 
     void realFailuresSayWhatToDo() {
+        if (sqliteOnly()) QSKIP("a property of the SQLite file");
         {
             QFile file(dbPath());
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -199,6 +212,7 @@ class TstDatabase : public QObject {
     }
 
     void waitForALockEndsWithAMessage() {
+        if (sqliteOnly()) QSKIP("a property of the SQLite file");
         Database db;
         db.setFileName(dbPath());
         db.transact([&] { db.exec("insert into tgroups (fdescr) values ('было')"); });
@@ -217,6 +231,7 @@ class TstDatabase : public QObject {
     }
 
     void waitForALockCanBeStoppedOnce() {
+        if (sqliteOnly()) QSKIP("a property of the SQLite file");
         Database db;
         db.setFileName(dbPath());
         db.exec("pragma cache_size=50");  // small, so the load spills to the file early
@@ -243,6 +258,7 @@ class TstDatabase : public QObject {
     }
 
     void watchedWaitGoesOnWhenTheLockIsFreed() {
+        if (sqliteOnly()) QSKIP("a property of the SQLite file");
         Database db;
         db.setFileName(dbPath());
         db.exec("select 1");

@@ -10,6 +10,7 @@
 #include "store/ini_file.h"
 #include "store/sql_list.h"
 #include "store/type_ahead.h"
+#include "support/test_backend.h"
 
 class StoreTest : public QObject {
     Q_OBJECT
@@ -24,12 +25,18 @@ class StoreTest : public QObject {
         return out;
     }
 
+    std::unique_ptr<TestDatabaseTarget> target;
+
   private Q_SLOTS:
-    void init() { QFile::remove(dbPath()); }
+    void init() {
+        QFile::remove(dbPath());
+        target = std::make_unique<TestDatabaseTarget>(dir.path());
+    }
+    void cleanup() { target.reset(); }
 
     void newFileGetsEverySeventable() {
         Database db;
-        db.setFileName(dbPath());
+        target->connect(db);
         for (const char* table : {"tfirms", "tgroups", "tcomponents", "tprojects", "tobjects",
                                   "tpro_complects", "tmy_complects"}) {
             SqlList list(db, "l", QString("select * from ") + table);
@@ -43,7 +50,10 @@ class StoreTest : public QObject {
     }
 
     void existingTableIsNotAltered() {
-        {
+        if (target->isPostgres()) {
+            postgresQuery(target->settings().conninfo,
+                          "create table tfirms (_id bigint primary key, fdescr text)");
+        } else {
             QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "raw");
             raw.setDatabaseName(dbPath());
             QVERIFY(raw.open());
@@ -53,7 +63,7 @@ class StoreTest : public QObject {
         }
         QSqlDatabase::removeDatabase("raw");
         Database db;
-        db.setFileName(dbPath());
+        target->connect(db);
         SqlList firms(db, "firms", "select * from tfirms");
         firms.open();
         QCOMPARE(firms.columnCount(), 2);
@@ -67,7 +77,7 @@ class StoreTest : public QObject {
 
     void textsAreBoundExactly() {
         Database db;
-        db.setFileName(dbPath());
+        target->connect(db);
         const QString name = "O'Brien \"Щит\"; drop table tfirms; --";
         db.exec("insert into tfirms (fdescr) values (?)", {name});
         db.commit();
@@ -80,7 +90,7 @@ class StoreTest : public QObject {
 
     void openingAnOpenListChangesNothing() {
         Database db;
-        db.setFileName(dbPath());
+        target->connect(db);
         db.exec("insert into tgroups (fdescr) values ('a'), ('b')");
         SqlList groups(db, "groups", "select * from tgroups");
         groups.open();
@@ -93,7 +103,7 @@ class StoreTest : public QObject {
 
     void commitClosesEveryList() {
         Database db;
-        db.setFileName(dbPath());
+        target->connect(db);
         SqlList a(db, "a", "select * from tfirms"), b(db, "b", "select * from tgroups");
         a.open();
         b.open();
@@ -108,7 +118,7 @@ class StoreTest : public QObject {
 
     void failedUnitLeavesDatabaseAsBefore() {
         Database db;
-        db.setFileName(dbPath());
+        target->connect(db);
         db.exec("insert into tfirms (fdescr) values ('kept')");
         db.commit();
         SqlList firms(db, "firms", "select * from tfirms");
@@ -134,7 +144,7 @@ class StoreTest : public QObject {
 
     void readsInChunksAndSearchesPastThem() {
         Database db;
-        db.setFileName(dbPath());
+        target->connect(db);
         db.exec(
             "with recursive n(i) as (select 1 union all select i+1 from n where i<5000) "
             "insert into tgroups (fdescr) select 'g' || i from n");
@@ -173,7 +183,7 @@ class StoreTest : public QObject {
         QFETCH(QString, change);
         QFETCH(QString, current);
         Database db;
-        db.setFileName(dbPath());
+        target->connect(db);
         db.exec(
             "with recursive n(i) as (select 1 union all select i+1 from n where i<3000) "
             "insert into tgroups (_id, fdescr) select i, 'g' || i from n");
@@ -196,7 +206,7 @@ class StoreTest : public QObject {
 
     void newQueryStartsAtTheFirstRow() {
         Database db;
-        db.setFileName(dbPath());
+        target->connect(db);
         db.exec("insert into tgroups (fdescr) values ('a'), ('b'), ('c')");
         SqlList groups(db, "groups", "select * from tgroups");
         groups.open();
@@ -215,7 +225,7 @@ class StoreTest : public QObject {
     // a damaged page or a lock does the same) leaves a list that must not pass for whole.
     void readFailureAfterTheFirstChunkIsReported() {
         Database db;
-        db.setFileName(dbPath());
+        target->connect(db);
         db.exec(
             "with recursive n(i) as (select 1 union all select i+1 from n where i<3000) "
             "insert into tgroups (fdescr) select 'g' || i from n");
@@ -226,10 +236,13 @@ class StoreTest : public QObject {
         groups.open();
         QCOMPARE(groups.rowCount(), SqlList::kFirstChunk);
         QTRY_VERIFY(groups.atEnd());
-        QCOMPARE(groups.rowCount(), 1500);
+        // PostgreSQL sends a chunk whole or not at all.
+        QCOMPARE(groups.rowCount(), testOnPostgres() ? SqlList::kFirstChunk : 1500);
         QCOMPARE(failed.size(), 1);
         const QString message = failed.first().first().toString();
-        QVERIFY2(message.contains("не полностью") && message.contains("1500"), qPrintable(message));
+        QVERIFY2(message.contains("не полностью") &&
+                     message.contains(QString::number(groups.rowCount())),
+                 qPrintable(message));
         QCOMPARE(groups.readError(), message);
         QVERIFY_THROWS_EXCEPTION(AppError, groups.fetchAll());
         // Read again, the list starts afresh.
@@ -239,7 +252,7 @@ class StoreTest : public QObject {
 
     void requireIdNamesWhatIsMissing() {
         Database db;
-        db.setFileName(dbPath());
+        target->connect(db);
         SqlList projects(db, "p", "select * from tprojects");
         projects.open();
         try {
@@ -284,7 +297,7 @@ class StoreTest : public QObject {
         QFETCH(QString, search);
         QFETCH(QString, current);
         Database db;
-        db.setFileName(dbPath());
+        target->connect(db);
         for (const char* name : {"Альфа", "Альтаир", "Бета", "O'Neil", "Гамма-лучи"})
             db.exec("insert into tfirms (fdescr) values (?)", {QString::fromUtf8(name)});
         SqlList firms(db, "firms", "select * from tfirms");

@@ -16,15 +16,16 @@
 
 #include "app/main_window.h"
 #include "assembly/work_window.h"
-#include "sources/table_model.h"
 #include "dbf/dbf_table.h"
 #include "pricelists/price_list_window.h"
 #include "projects/project_window.h"
+#include "sources/table_model.h"
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/sql_list.h"
 #include "support/keys.h"
 #include "support/scripted_prompts.h"
+#include "support/test_backend.h"
 #include "support/test_program.h"
 #include "ui/bounded_text.h"
 #include "ui/column_fit.h"
@@ -281,7 +282,7 @@ class GridsTest : public QObject {
             "with recursive n(i) as (select 1 union all select i+1 from n where i<3000) "
             "insert into tgroups (fdescr) select 'g' || i from n");
         Database db;
-        db.setFileName(t.path("zelmo.db"));
+        t.database().connect(db);
         SqlList list(db, "SQL_groups",
                      "select _id, fdescr, case when _id>1500 then "
                      "abs(-9223372036854775807-1+0*_id) end as boom from tgroups");
@@ -291,7 +292,8 @@ class GridsTest : public QObject {
         QTRY_VERIFY(list.atEnd());
         QCOMPARE(t.prompts.errors().size(), 1);
         QVERIFY(t.prompts.errors().first().contains("не полностью"));
-        QCOMPARE(grid.model()->rowCount(), 1500);  // what was read stays in sight
+        // What was read stays in sight (PostgreSQL sends a chunk whole or not at all).
+        QCOMPARE(grid.model()->rowCount(), testOnPostgres() ? SqlList::kFirstChunk : 1500);
     }
 
     // A memo of megabytes would be laid out whole at every paint of the file view (tens of

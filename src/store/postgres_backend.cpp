@@ -1,0 +1,519 @@
+// PostgreSQL through libpq: a database the firm's estimators share.
+//
+// The program's statements are written once, with ? for each parameter, and run on both
+// engines; here the marks become $1..$n. Every value travels as text. A text bound to a
+// number column (ffirm, fgroup, fproject, ...) that is empty goes as NULL: SQLite keeps ''
+// there and PostgreSQL refuses it, and either way the list shows an empty cell and no key
+// matches it. Lists read through a server-side cursor, a chunk at a time.
+
+#include <libpq-fe.h>
+#include <QRegularExpression>
+#include <vector>
+
+#include "store/app_error.h"
+#include "store/backend.h"
+#include "store/connection_settings.h"
+#include "store/database.h"
+#include "store/schema.h"
+
+namespace {
+
+QString tr(const char* text) { return QObject::tr(text); }
+
+// The conflict of two estimators' actions, as every such failure reads.
+QString conflictText() {
+    return tr(
+        "Действие не выполнено: в это же время другой пользователь изменял те же данные. "
+        "Ничего не изменено; повторите действие.");
+}
+
+// libpq never reports a password back, but a text that holds one is not shown anyway.
+QString withoutSecrets(QString text) {
+    static const QRegularExpression password(QStringLiteral("(password\\s*=\\s*)('[^']*'|\\S+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    text.replace(password, QStringLiteral("\\1***"));
+    return text.trimmed();
+}
+
+QString causeText(const QString& state, const QString& engineText, const QString& where) {
+    const QString cls = state.left(2);
+    if (state == QLatin1String("40P01") || state == QLatin1String("40001") ||
+        state == QLatin1String("55P03"))
+        return conflictText();
+    if (cls == QLatin1String("08") || state == QLatin1String("57P01") ||
+        state == QLatin1String("57P02") || state == QLatin1String("57P03"))
+        return tr("Связь с сервером базы данных (%1) прервалась. Действие отменено, в базе ничего "
+                  "не изменилось; повторите его, программа подключится заново.")
+            .arg(where);
+    if (state == QLatin1String("28P01") || state == QLatin1String("28000"))
+        return tr("Сервер базы данных (%1) не принял имя пользователя или пароль. Пароль "
+                  "записывается в файл паролей PostgreSQL (.pgpass) или в файл служб "
+                  "(pg_service.conf), не в настройки программы; проверьте его или обратитесь к "
+                  "администратору.")
+            .arg(where);
+    if (state == QLatin1String("3D000"))
+        return tr("На сервере нет базы данных, указанной в настройках (%1). Проверьте раздел "
+                  "[database] файла zelmo.ini или обратитесь к администратору.")
+            .arg(where);
+    if (state == QLatin1String("53100"))
+        return tr("На сервере базы данных (%1) не хватило места на диске. Действие отменено; "
+                  "сообщите администратору.")
+            .arg(where);
+    if (state == QLatin1String("53300"))
+        return tr("Сервер базы данных (%1) не принимает больше подключений. Повторите позже или "
+                  "обратитесь к администратору.")
+            .arg(where);
+    if (cls == QLatin1String("53"))
+        return tr("Серверу базы данных (%1) не хватило ресурсов. Повторите действие позже.")
+            .arg(where);
+    if (state == QLatin1String("42501"))
+        return tr("Нет прав на это действие с базой данных (%1). Обратитесь к администратору "
+                  "базы данных.")
+            .arg(where);
+    if (state == QLatin1String("22001"))
+        return tr("Значение слишком длинное для поля базы данных.");
+    if (state == QLatin1String("22P02") || state == QLatin1String("22003"))
+        return tr("Значение не подходит для числового поля базы данных.");
+    if (state == QLatin1String("42P01") || state == QLatin1String("42703"))
+        return tr("В базе данных (%1) нет таблицы или колонки, которую ждёт программа: база от "
+                  "другой программы или другой её версии.")
+            .arg(where);
+    if (state == QLatin1String("57014")) return tr("Действие с базой данных прервано.");
+    if (state.isEmpty()) {
+        // The connection itself failed; libpq says why only in words.
+        if (engineText.contains(QLatin1String("password")) ||
+            engineText.contains(QLatin1String("authentication")))
+            return causeText(QStringLiteral("28P01"), engineText, where);
+        if (engineText.contains(QLatin1String("database \"")) &&
+            engineText.contains(QLatin1String("does not exist")))
+            return causeText(QStringLiteral("3D000"), engineText, where);
+        if (engineText.contains(QLatin1String("role \"")) &&
+            engineText.contains(QLatin1String("does not exist")))
+            return tr("Сервер базы данных (%1) не знает пользователя, указанного в настройках. "
+                      "Проверьте user в разделе [database] файла zelmo.ini или обратитесь к "
+                      "администратору.")
+                .arg(where);
+        if (engineText.contains(QLatin1String("service")) &&
+            engineText.contains(QLatin1String("not found")))
+            return tr("Служба PostgreSQL, указанная в настройках (%1), не описана в файле служб "
+                      "(pg_service.conf). Проверьте её имя или обратитесь к администратору.")
+                .arg(where);
+        return tr("Не удалось подключиться к серверу базы данных (%1): сервер не отвечает или "
+                  "недоступен по сети. Проверьте, что сервер работает и адрес в разделе "
+                  "[database] файла zelmo.ini верен, и повторите действие.")
+            .arg(where);
+    }
+    return tr("Ошибка базы данных (%1).").arg(where);
+}
+
+}  // namespace
+
+QString postgresErrorText(const QString& sqlState, const QString& engineText,
+                          const QString& where) {
+    const QString engine = withoutSecrets(engineText);
+    const QString cause = causeText(sqlState, engine, where);
+    return engine.isEmpty() ? cause : cause + QStringLiteral(" (") + engine + ')';
+}
+
+namespace store {
+
+// ? marks, outside quoted texts, names and comments, become $1..$n.
+QByteArray postgresText(const QString& sql) {
+    QString out;
+    out.reserve(sql.size() + 16);
+    int number = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            out += c;
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+            out += c;
+        } else if (c == u'-' && i + 1 < sql.size() && sql[i + 1] == u'-') {
+            const qsizetype end = sql.indexOf(u'\n', i);
+            const qsizetype stop = end < 0 ? sql.size() : end;
+            out += sql.mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == u'?') {
+            out += u'$' + QString::number(++number);
+        } else {
+            out += c;
+        }
+    }
+    return out.toUtf8();
+}
+
+namespace {
+
+bool isNumberType(Oid type) {
+    // int8, int2, int4, oid, float4, float8, numeric
+    return type == 20 || type == 21 || type == 23 || type == 26 || type == 700 || type == 701 ||
+           type == 1700;
+}
+
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+Result wrap(PGresult* r) { return Result(r, &PQclear); }
+
+bool succeeded(const PGresult* r) {
+    const ExecStatusType s = PQresultStatus(r);
+    return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
+}
+
+// Bound values of a statement: texts, NULL for an empty text bound to a number.
+struct Parameters {
+    std::vector<QByteArray> values;
+    std::vector<bool> isNull;
+    std::vector<Oid> types;
+
+    void resize(int n) {
+        values.resize(n);
+        isNull.assign(n, false);
+    }
+    void set(int index, QByteArrayView utf8) {
+        if (index < 1 || index > int(values.size())) return;
+        values[index - 1] = utf8.toByteArray();
+        isNull[index - 1] =
+            utf8.isEmpty() && index - 1 < int(types.size()) && isNumberType(types[index - 1]);
+    }
+    std::vector<const char*> pointers() const {
+        std::vector<const char*> p(values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            p[i] = isNull[i] ? nullptr : values[i].constData();
+        return p;
+    }
+};
+
+}  // namespace
+
+class PostgresBackend : public Backend {
+  public:
+    PostgresBackend(Database& owner, const QString& conninfo)
+        : m_owner(owner), m_conninfo(conninfo) {
+        ConnectionSettings s;
+        s.driver = DatabaseDriver::Postgres;
+        s.conninfo = conninfo;
+        try {
+            m_where = s.caption();
+        } catch (const AppError&) {
+            m_where = QStringLiteral("PostgreSQL");
+        }
+    }
+    ~PostgresBackend() override {
+        if (m_conn) PQfinish(m_conn);
+    }
+
+    bool isConnected() const override { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+
+    void connect() override {
+        if (m_conn) PQfinish(m_conn);
+        m_conn = PQconnectdb(m_conninfo.toUtf8().constData());
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            const QString why = QString::fromUtf8(PQerrorMessage(m_conn));
+            PQfinish(m_conn);
+            m_conn = nullptr;
+            throw AppError(postgresErrorText(QString(), why, m_where));
+        }
+        PQsetNoticeProcessor(
+            m_conn, [](void*, const char*) {}, nullptr);
+        PQsetClientEncoding(m_conn, "UTF8");
+        ++m_connections;
+        m_statements = 0;
+        m_stale.clear();
+        // A lock another estimator holds is waited for this long, then the action ends with
+        // a message rather than leaving the window frozen.
+        run("set lock_timeout = '30s'");
+        createTables();
+    }
+
+    bool inTransaction() override {
+        if (!m_conn) return false;
+        const PGTransactionStatusType s = PQtransactionStatus(m_conn);
+        return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
+    }
+    bool transactionFailed() override {
+        return m_conn && PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+    }
+    void begin() override {
+        run("begin");
+        ++m_generation;
+    }
+    void commit() override {
+        // The server answers "commit" of a spoilt transaction by rolling it back, without
+        // an error; that must not pass for a stored change.
+        if (transactionFailed()) {
+            rollback();
+            throw AppError(
+                tr("Изменения не записаны: одна из команд этого действия не "
+                   "выполнилась, и всё действие отменено. Повторите его."));
+        }
+        run("commit");
+        ++m_generation;
+        dropStale();
+    }
+    void rollback() noexcept override {
+        ++m_generation;
+        if (!m_conn) return;
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            // The server has rolled the unit back; the next action connects again.
+            PQfinish(m_conn);
+            m_conn = nullptr;
+            return;
+        }
+        if (inTransaction()) PQclear(PQexec(m_conn, "rollback"));
+        dropStale();
+    }
+
+    std::unique_ptr<BackendStatement> prepare(const QString& sql) override;
+    std::unique_ptr<RowCursor> query(const QString& sql, const QStringList& texts) override;
+
+    std::optional<bool> probe(const QString& sql, const QStringList& texts,
+                              std::optional<qint64> lastParameter) override {
+        // A failure must not spoil the transaction: it is asked under a savepoint.
+        const bool guarded = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+        if (guarded) run("savepoint zelmo_probe");
+        QStringList values = texts;
+        if (lastParameter) values << QString::number(*lastParameter);
+        Parameters p;
+        p.resize(int(values.size()));
+        for (int i = 0; i < values.size(); ++i) p.values[i] = values[i].toUtf8();
+        const auto pointers = p.pointers();
+        Result r = wrap(PQexecParams(m_conn, postgresText(sql).constData(), int(pointers.size()),
+                                     nullptr, pointers.data(), nullptr, nullptr, 0));
+        std::optional<bool> answer;
+        if (PQresultStatus(r.get()) == PGRES_TUPLES_OK) answer = PQntuples(r.get()) > 0;
+        if (guarded)
+            run(answer ? "release savepoint zelmo_probe" : "rollback to savepoint zelmo_probe");
+        return answer;
+    }
+
+    bool tableExists(const QString& table) override {
+        return probe(QStringLiteral("select 1 where to_regclass(?) is not null"), {table},
+                     std::nullopt)
+            .value_or(false);
+    }
+
+    // Runs a text without parameters; throws AppError.
+    Result run(const char* sql) {
+        Result r = wrap(PQexec(m_conn, sql));
+        if (!succeeded(r.get())) fail(r.get());
+        return r;
+    }
+
+    [[noreturn]] void fail(const PGresult* r) {
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        // The server's own sentence, without "ERROR:" and the lines about where it was.
+        const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        QString text = primary ? QString::fromUtf8(primary)
+                       : r     ? QString::fromUtf8(PQresultErrorMessage(r))
+                               : QString();
+        if (text.trimmed().isEmpty() && m_conn) text = QString::fromUtf8(PQerrorMessage(m_conn));
+        QString code = state ? QString::fromLatin1(state) : QString();
+        // No answer at all: the connection the statement belonged to is gone.
+        if (code.isEmpty() && (!r || !m_conn || PQstatus(m_conn) != CONNECTION_OK))
+            code = QStringLiteral("08006");
+        throw AppError(postgresErrorText(code, text.section(u'\n', 0, 0), m_where));
+    }
+
+    PGconn* conn() const { return m_conn; }
+    // Counts the connections made: a statement of an earlier one is not run on a later.
+    quint64 connection() const { return m_connections; }
+    quint64 generation() const { return m_generation; }
+    QByteArray newName(const char* prefix) { return prefix + QByteArray::number(++m_statements); }
+    void forget(const QByteArray& statement) { m_stale.push_back(statement); }
+
+  private:
+    // The tables a new database lacks, made once even when two programs start at once.
+    // Only missing ones are created: an estimator's role may lack the right to create.
+    void createTables() {
+        static const QRegularExpression name(QStringLiteral("if not exists (\\w+)"));
+        QStringList missing;
+        for (const QString& sql : schemaStatements(DatabaseDriver::Postgres)) {
+            const QString table = name.match(sql).captured(1);
+            if (table.isEmpty() || !tableExists(table)) missing << sql;
+        }
+        if (missing.isEmpty()) return;
+        run("begin");
+        try {
+            run("select pg_advisory_xact_lock(1280072013, 0)");
+            for (const QString& sql : missing) run(sql.toUtf8().constData());
+            run("commit");
+        } catch (...) {
+            PQclear(PQexec(m_conn, "rollback"));
+            throw;
+        }
+    }
+
+    // Statements no longer used are dropped once the transaction allows it.
+    void dropStale() {
+        if (!m_conn || PQtransactionStatus(m_conn) != PQTRANS_IDLE) return;
+        for (const QByteArray& statement : std::exchange(m_stale, {}))
+            PQclear(PQexec(m_conn, "deallocate " + statement));
+    }
+
+    Database& m_owner;
+    QString m_conninfo;
+    QString m_where;
+    PGconn* m_conn = nullptr;
+    quint64 m_generation = 0;
+    quint64 m_connections = 0;
+    quint64 m_statements = 0;
+    std::vector<QByteArray> m_stale;
+};
+
+namespace {
+
+class PostgresStatement : public BackendStatement {
+  public:
+    PostgresStatement(PostgresBackend& backend, const QString& sql)
+        : m_backend(backend),
+          m_conn(backend.conn()),
+          m_connection(backend.connection()),
+          m_name(backend.newName("zs")) {
+        Result prepared =
+            wrap(PQprepare(m_conn, m_name.constData(), postgresText(sql).constData(), 0, nullptr));
+        if (!succeeded(prepared.get())) m_backend.fail(prepared.get());
+        Result described = wrap(PQdescribePrepared(m_conn, m_name.constData()));
+        if (!succeeded(described.get())) m_backend.fail(described.get());
+        const int n = PQnparams(described.get());
+        for (int i = 0; i < n; ++i) m_parameters.types.push_back(PQparamtype(described.get(), i));
+        m_parameters.resize(n);
+    }
+    ~PostgresStatement() override {
+        if (current()) m_backend.forget(m_name);
+    }
+
+    void bindText(int index, QByteArrayView utf8) override { m_parameters.set(index, utf8); }
+    void bindInt(int index, qint64 value) override {
+        m_parameters.set(index, QByteArray::number(value));
+    }
+
+    void run() override {
+        if (!current()) m_backend.fail(nullptr);
+        const auto pointers = m_parameters.pointers();
+        Result r = wrap(PQexecPrepared(m_conn, m_name.constData(), int(pointers.size()),
+                                       pointers.data(), nullptr, nullptr, 0));
+        if (!succeeded(r.get())) m_backend.fail(r.get());
+    }
+
+  private:
+    bool current() const {
+        return m_backend.conn() == m_conn && m_backend.connection() == m_connection;
+    }
+
+    PostgresBackend& m_backend;
+    PGconn* m_conn;
+    quint64 m_connection;
+    QByteArray m_name;
+    Parameters m_parameters;
+};
+
+// A query read through "declare ... cursor" and "fetch forward n", inside the transaction.
+class PostgresCursor : public RowCursor {
+  public:
+    PostgresCursor(PostgresBackend& backend, const QString& sql, const QStringList& texts)
+        : m_backend(backend),
+          m_conn(backend.conn()),
+          m_connection(backend.connection()),
+          m_generation(backend.generation()),
+          m_name(backend.newName("zc")),
+          m_rows(wrap(nullptr)) {
+        QByteArray text = postgresText(sql);
+        Result described = wrap(nullptr);
+        {
+            Result prepared = wrap(PQprepare(m_conn, "", text.constData(), 0, nullptr));
+            if (!succeeded(prepared.get())) m_backend.fail(prepared.get());
+            described = wrap(PQdescribePrepared(m_conn, ""));
+            if (!succeeded(described.get())) m_backend.fail(described.get());
+        }
+        int ids = 0;
+        for (int c = 0; c < PQnfields(described.get()); ++c) {
+            m_columns << QString::fromUtf8(PQfname(described.get(), c));
+            if (m_columns.back() == QLatin1String("_id")) ++ids;
+        }
+        Parameters p;
+        for (int i = 0; i < PQnparams(described.get()); ++i)
+            p.types.push_back(PQparamtype(described.get(), i));
+        p.resize(int(p.types.size()));
+        for (int i = 0; i < texts.size(); ++i) p.set(i + 1, texts[i].toUtf8());
+        // SQLite reads a table in key order, and the windows count on it (the newest row
+        // last, the same order after a change). PostgreSQL's order is its own unless asked.
+        static const QRegularExpression ordered(QStringLiteral("\\border\\s+by\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        if (ids == 1 && !ordered.match(sql).hasMatch())
+            text = "select * from (" + text + ") as q order by _id";
+        const auto pointers = p.pointers();
+        Result declared = wrap(PQexecParams(
+            m_conn, "declare " + m_name + " no scroll cursor for " + text, int(pointers.size()),
+            p.types.data(), pointers.data(), nullptr, nullptr, 0));
+        if (!succeeded(declared.get())) m_backend.fail(declared.get());
+        m_open = true;
+    }
+    ~PostgresCursor() override { close(); }
+
+    const QStringList& columns() const override { return m_columns; }
+
+    bool next(int wanted) override {
+        if (m_rows && m_row + 1 < PQntuples(m_rows.get())) {
+            ++m_row;
+            return true;
+        }
+        if (!m_open) return false;
+        const int chunk = std::clamp(wanted, 100, 20000);
+        m_rows =
+            wrap(PQexec(m_conn, "fetch forward " + QByteArray::number(chunk) + " from " + m_name));
+        if (!succeeded(m_rows.get())) {
+            m_open = false;
+            const PGresult* failed = m_rows.get();
+            m_backend.fail(failed);
+        }
+        m_row = 0;
+        if (PQntuples(m_rows.get()) < chunk) close();
+        return PQntuples(m_rows.get()) > 0;
+    }
+
+    QByteArrayView cell(int column) const override {
+        if (!m_rows || PQgetisnull(m_rows.get(), m_row, column)) return {};
+        return QByteArrayView(PQgetvalue(m_rows.get(), m_row, column),
+                              PQgetlength(m_rows.get(), m_row, column));
+    }
+
+  private:
+    void close() {
+        if (!m_open) return;
+        m_open = false;
+        // A cursor ends with its transaction; within it, it is closed to free the server.
+        if (m_backend.conn() == m_conn && m_backend.connection() == m_connection &&
+            m_backend.generation() == m_generation &&
+            PQtransactionStatus(m_conn) == PQTRANS_INTRANS)
+            PQclear(PQexec(m_conn, "close " + m_name));
+    }
+
+    PostgresBackend& m_backend;
+    PGconn* m_conn;
+    quint64 m_connection;
+    quint64 m_generation;
+    QByteArray m_name;
+    QStringList m_columns;
+    Result m_rows;
+    int m_row = -1;
+    bool m_open = false;
+};
+
+}  // namespace
+
+std::unique_ptr<BackendStatement> PostgresBackend::prepare(const QString& sql) {
+    return std::make_unique<PostgresStatement>(*this, sql);
+}
+
+std::unique_ptr<RowCursor> PostgresBackend::query(const QString& sql, const QStringList& texts) {
+    return std::make_unique<PostgresCursor>(*this, sql, texts);
+}
+
+std::unique_ptr<Backend> makePostgresBackend(Database& owner, const QString& conninfo) {
+    return std::make_unique<PostgresBackend>(owner, conninfo);
+}
+
+}  // namespace store
