@@ -112,7 +112,7 @@ void TaForm1::MyINIT() {
     if (!refused.isEmpty()) m_connection.refuse(refused);
     setWindowTitle(
         "Зельмо " + ReadVersion() + " — " +
-        (refused.isEmpty() ? settings.caption() : QStringLiteral("база данных не выбрана")));
+        (refused.isEmpty() ? settings.title() : QStringLiteral("база данных не выбрана")));
     m_connection.setDataOpen([this] { DataOpen1(); });
 
     const int top = toInteger(ini.read(kSettingsSection, "form1_top", "10"));

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 #include <QFileInfo>
 #include <QStringList>
+#include <map>
 
 #include "store/app_error.h"
 #include "store/ini_file.h"
@@ -24,7 +25,8 @@ QString passwordRefused() {
 }
 
 // Checks the text as libpq reads it; the keys and values given, in order.
-QStringList parsedKeys(const QString& conninfo, QString& shown) {
+QStringList parsedKeys(const QString& conninfo, QString& shown,
+                       std::map<QString, QString>* values = nullptr) {
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
     if (!options) {
@@ -43,6 +45,7 @@ QStringList parsedKeys(const QString& conninfo, QString& shown) {
             throw AppError(passwordRefused());
         }
         keys << key;
+        if (values) (*values)[key] = QString::fromUtf8(o->val);
         if (key == QLatin1String("service") || key == QLatin1String("dbname") ||
             key == QLatin1String("host") || key == QLatin1String("port"))
             shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + key + '=' +
@@ -59,6 +62,24 @@ QString ConnectionSettings::caption() const {
     QString shown;
     parsedKeys(conninfo, shown);
     return QStringLiteral("PostgreSQL: ") + (shown.isEmpty() ? conninfo : shown);
+}
+
+QString ConnectionSettings::title() const {
+    if (!isPostgres()) return QFileInfo(fileName).fileName();
+    QString shown;
+    std::map<QString, QString> values;
+    parsedKeys(conninfo, shown, &values);
+    const QString base = values["dbname"];
+    const QString host = values["host"];
+    QString text = QStringLiteral("PostgreSQL: ");
+    if (!base.isEmpty())
+        text += base;
+    else if (!values["service"].isEmpty())
+        text += QObject::tr("служба ") + values["service"];
+    else
+        return caption();
+    if (!host.isEmpty() && !host.startsWith('/')) text += QObject::tr(" на ") + host;
+    return text;
 }
 
 ConnectionSettings connectionFromIni(const IniFile& ini, const QString& sqliteFile) {

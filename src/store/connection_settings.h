@@ -25,6 +25,10 @@ struct ConnectionSettings {
     // What the main window's caption says is open: the file's name, or
     // "PostgreSQL: service=firm" / "PostgreSQL: dbname=zelmo host=srv".
     QString caption() const;
+    // The same in a few words, for a narrow window's title: "zelmo.db", "PostgreSQL: smeta",
+    // "PostgreSQL: smeta на srv.local", "PostgreSQL: служба firm" (a socket folder as the
+    // host is left out).
+    QString title() const;
 };
 
 // The libpq keys [database] may hold for PostgreSQL.

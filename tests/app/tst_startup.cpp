@@ -31,8 +31,10 @@ QString readFile(const QString& path) {
 // The main window names the open database: the file, or the PostgreSQL database.
 bool namesTheDatabase(const QString& title) {
     if (!testOnPostgres()) return title == QStringLiteral("Зельмо 1.17.3.4 — zelmo.db");
+    // The database's own name, without the socket folder the tests' server listens in.
     return title.startsWith(QStringLiteral("Зельмо 1.17.3.4 — PostgreSQL: ")) &&
-           title.contains(QStringLiteral("dbname="));
+           !title.contains(QStringLiteral("dbname=")) && !title.contains('/') &&
+           !title.contains(QStringLiteral(" на "));
 }
 
 }  // namespace

@@ -27,14 +27,18 @@ class ConnectionSettingsTest : public QObject {
         QTest::addColumn<bool>("postgres");
         QTest::addColumn<QString>("conninfo");
         QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("title");
 
         QTest::newRow("no section: the file beside the program")
-            << QByteArray("[forms]\nkurs=0\n") << false << QString() << "zelmo.db";
+            << QByteArray("[forms]\nkurs=0\n") << false << QString() << "zelmo.db"
+            << "zelmo.db";
         QTest::newRow("sqlite named") << QByteArray("[database]\ndriver=sqlite\nhost=srv\n")
-                                      << false << QString() << "zelmo.db";
+                                      << false << QString() << "zelmo.db"
+                                      << "zelmo.db";
         QTest::newRow("service") << QByteArray("[database]\ndriver=postgres\nservice=firm\n")
                                  << true << "service='firm' application_name='zelmo'"
-                                 << "PostgreSQL: service=firm";
+                                 << "PostgreSQL: service=firm"
+                                 << "PostgreSQL: служба firm";
         QTest::newRow("host, port, base, user, ssl")
             << QByteArray(
                    "[database]\ndriver=PostgreSQL\nhost=srv.local\nport=5433\n"
@@ -42,22 +46,31 @@ class ConnectionSettingsTest : public QObject {
             << true
             << "host='srv.local' port='5433' dbname='smeta' user='ivanov' sslmode='require' "
                "application_name='zelmo'"
-            << "PostgreSQL: dbname=smeta host=srv.local port=5433";
+            << "PostgreSQL: dbname=smeta host=srv.local port=5433"
+            << "PostgreSQL: smeta на srv.local";
+        QTest::newRow("the server's socket folder is no name to show")
+            << QByteArray("[database]\ndriver=postgres\nhost=/var/run/postgresql\ndbname=smeta\n")
+            << true << "host='/var/run/postgresql' dbname='smeta' application_name='zelmo'"
+            << "PostgreSQL: dbname=smeta host=/var/run/postgresql"
+            << "PostgreSQL: smeta";
         QTest::newRow("quotes and blanks in a value stay one value")
             << QByteArray("[database]\ndriver=postgres\ndbname=Сметы 'О\\Б'\n") << true
             << "dbname='Сметы \\'О\\\\Б\\'' application_name='zelmo'"
-            << "PostgreSQL: dbname=Сметы 'О\\Б'";
+            << "PostgreSQL: dbname=Сметы 'О\\Б'"
+            << "PostgreSQL: Сметы 'О\\Б'";
     }
     void fromIni() {
         QFETCH(QByteArray, ini);
         QFETCH(bool, postgres);
         QFETCH(QString, conninfo);
         QFETCH(QString, caption);
+        QFETCH(QString, title);
         const ConnectionSettings s = connectionFromIni(iniWith(ini), dir.filePath("zelmo.db"));
         QCOMPARE(s.isPostgres(), postgres);
         if (!postgres) QCOMPARE(s.fileName, dir.filePath("zelmo.db"));
         QCOMPARE(s.conninfo, conninfo);
         QCOMPARE(s.caption(), caption);
+        QCOMPARE(s.title(), title);
     }
 
     void refusedInIni_data() {
