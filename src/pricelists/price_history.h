@@ -30,6 +30,9 @@ class HistoryWriter {
     HistoryWriter(Database& db, const QDateTime& when);
     void add(qint64 item, const QString& oldPrice, const QString& oldCurrency, const QString& price,
              const QString& currency);
+    // For many rows: see Statement::setBatched; flush() before the unit's body ends.
+    void setBatched() { m_insert.setBatched(); }
+    void flush() { m_insert.flush(); }
 
   private:
     Statement m_insert;

@@ -74,7 +74,7 @@ int loadRecords(Database& db, const sources::TableSource& table, const ImportPla
     Statement insert = db.prepare(
         "insert into tcomponents (fdescr, fcena, fgroup, ffirm, farticul, fvaluta) "
         "values (?, ?, ?, ?, ?, ?)");
-    insert.bind(3, plan.group).bind(4, plan.firm).bind(6, currency);
+    insert.setBatched().bind(3, plan.group).bind(4, plan.firm).bind(6, currency);
     int added = 0;
     const bool finished =
         readRecords(table, plan, first, last, progress, [&](const SourceRecord& record) {
@@ -84,6 +84,7 @@ int loadRecords(Database& db, const sources::TableSource& table, const ImportPla
                 .run();
             ++added;
         });
+    insert.flush();
     if (!finished) throw AppError(QStringLiteral("Загрузка прервана, ничего не загружено."));
     return added;
 }

@@ -367,8 +367,11 @@ RefreshResult applyRefresh(Database& db, const RefreshPlan& plan, bool removeMis
     };
     const LargerPageCache cache(db);
     db.transact([&] {
+        // Every write of the refresh is batched: a thousand rows a round trip to a server.
         Statement update = db.prepare("update tcomponents set fcena=?, fvaluta=? where _id=?");
+        update.setBatched();
         HistoryWriter history(db, now);
+        history.setBatched();
         // Updates first, then their history: each table's pages stay in the cache.
         for (const PriceChange& change : plan.changed) {
             step();
@@ -382,7 +385,7 @@ RefreshResult applyRefresh(Database& db, const RefreshPlan& plan, bool removeMis
         Statement insert = db.prepare(
             "insert into tcomponents (fdescr, fcena, fgroup, ffirm, farticul, fvaluta) "
             "values (?, ?, ?, ?, ?, ?)");
-        insert.bind(3, plan.group).bind(4, plan.firm).bind(6, plan.currency);
+        insert.setBatched().bind(3, plan.group).bind(4, plan.firm).bind(6, plan.currency);
         for (const RefreshRecord& record : plan.added) {
             step();
             insert.bind(1, record.name).bind(2, record.price).bind(5, record.article).run();
@@ -390,12 +393,14 @@ RefreshResult applyRefresh(Database& db, const RefreshPlan& plan, bool removeMis
         }
         if (removeMissing) {
             Statement remove = db.prepare("delete from tcomponents where _id=?");
+            remove.setBatched();
             for (const RefreshItem& item : plan.missing) {
                 step();
                 remove.bind(1, item.id).run();
                 ++result.removed;
             }
         }
+        insert.flush();  // the answers of every batched run above
         if (progress) progress(total, total);
     });
     return result;

@@ -97,6 +97,7 @@ int importRecords(Database& db, qint64 project, qint64 object, const sources::Ta
                 " and fobject=" + QString::number(object));
         if (!anyRecord) return;
         Statement insert = db.prepare(insertStatement(project, object));
+        insert.setBatched();
         for (int i = start; i < end; ++i) {
             const int done = i - start;
             if (progress && done % kProgressStep == 0 && !progress(done, total))
@@ -106,6 +107,7 @@ int importRecords(Database& db, qint64 project, qint64 object, const sources::Ta
             insert.bindAll({line.descr, line.model, line.izm, line.quantity, line.firm}).run();
             ++written;
         }
+        insert.flush();
         if (progress) progress(total, total);
     });
     return written;
@@ -123,8 +125,10 @@ void replaceObjectLines(Database& db, qint64 project, qint64 object, const QVect
         db.exec("delete from tpro_complects where fproject=" + QString::number(project) +
                 " and fobject=" + QString::number(object));
         Statement insert = db.prepare(insertStatement(project, object));
+        insert.setBatched();
         for (const Line& line : lines)
             insert.bindAll({line.descr, line.model, line.izm, line.quantity, line.firm}).run();
+        insert.flush();
     });
 }
 

@@ -21,6 +21,11 @@ class BackendStatement {
     virtual void bindText(int index, QByteArrayView utf8) = 0;  // 1-based
     virtual void bindInt(int index, qint64 value) = 0;
     virtual void run() = 0;  // keeps the bindings; throws AppError
+    // Lets run() queue the run and send many together (see Statement::setBatched); an
+    // engine that cannot runs each at once.
+    virtual void setBatched(bool) {}
+    // Waits for the answers of the queued runs; throws AppError with a failure of one.
+    virtual void flush() {}
 };
 
 // The rows of a query, read forward once. The engine may read them in chunks.

@@ -35,6 +35,13 @@ Statement& Statement::bindAll(const QStringList& texts) {
 
 void Statement::run() { m_engine->run(); }
 
+Statement& Statement::setBatched(bool batched) {
+    m_engine->setBatched(batched);
+    return *this;
+}
+
+void Statement::flush() { m_engine->flush(); }
+
 Database::LockWatch::LockWatch(Database& db, LockWatcher watcher)
     : m_db(db), m_previous(std::exchange(db.m_lockWatcher, std::move(watcher))) {}
 

@@ -36,6 +36,16 @@ class Statement {
     Statement& bindAll(const QStringList& texts);
     void run();  // runs to completion and resets, keeping the bindings
 
+    // For many runs in a row (loading a price list): the engine may queue them and send
+    // them together, one round trip to a PostgreSQL server for a thousand rows rather than
+    // one a row. A failure of a queued run is thrown, with the same text, by the next call
+    // that takes their answers: a later run (every thousand), flush(), the commit, or any
+    // other statement, list or lock of the connection, which all wait for the queue
+    // first. Call flush() (it waits for every queued run of the connection) before the
+    // unit's body ends. SQLite runs each at once anyway.
+    Statement& setBatched(bool batched = true);
+    void flush();
+
   private:
     std::unique_ptr<store::BackendStatement> m_engine;
 };

@@ -5,6 +5,12 @@
 // number column (ffirm, fgroup, fproject, ...) that is empty goes as NULL: SQLite keeps ''
 // there and PostgreSQL refuses it, and either way the list shows an empty cell and no key
 // matches it. Lists read through a server-side cursor, a chunk at a time.
+//
+// A batched statement's runs go out in libpq's pipeline mode, their answers read a
+// thousand at a time: a price list of 100,000 records takes a hundred round trips to the
+// server rather than 100,000. Anything else on the connection first reads the answers
+// still due and leaves the pipeline (drain); the first failure among them stays the
+// unit's failure, thrown by every later call, until the unit is rolled back.
 
 #include <libpq-fe.h>
 #include <QRegularExpression>
@@ -222,6 +228,9 @@ class PostgresBackend : public Backend {
         ++m_connections;
         m_statements = 0;
         m_stale.clear();
+        m_pipeline = false;
+        m_queued = 0;
+        m_failure.clear();
         // A lock another estimator holds is waited for this long, then the action ends with
         // a message rather than leaving the window frozen.
         run("set lock_timeout = '30s'");
@@ -234,13 +243,15 @@ class PostgresBackend : public Backend {
         return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
     }
     bool transactionFailed() override {
-        return m_conn && PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+        settle();
+        return !m_failure.isEmpty() || (m_conn && PQtransactionStatus(m_conn) == PQTRANS_INERROR);
     }
     void begin() override {
         run("begin");
         ++m_generation;
     }
     void commit() override {
+        drain();
         // The server answers "commit" of a spoilt transaction by rolling it back, without
         // an error; that must not pass for a stored change.
         if (transactionFailed()) {
@@ -255,6 +266,8 @@ class PostgresBackend : public Backend {
     }
     void rollback() noexcept override {
         ++m_generation;
+        settle();
+        m_failure.clear();
         if (!m_conn) return;
         if (PQstatus(m_conn) != CONNECTION_OK) {
             // The server has rolled the unit back; the next action connects again.
@@ -271,6 +284,7 @@ class PostgresBackend : public Backend {
 
     std::optional<bool> probe(const QString& sql, const QStringList& texts,
                               std::optional<qint64> lastParameter) override {
+        drain();
         // A failure must not spoil the transaction: it is asked under a savepoint.
         const bool guarded = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
         if (guarded) run("savepoint zelmo_probe");
@@ -297,12 +311,66 @@ class PostgresBackend : public Backend {
 
     // Runs a text without parameters; throws AppError.
     Result run(const char* sql) {
+        drain();
         Result r = wrap(PQexec(m_conn, sql));
         if (!succeeded(r.get())) fail(r.get());
         return r;
     }
 
-    [[noreturn]] void fail(const PGresult* r) {
+    // Queues a run of a prepared statement in the pipeline; every kBatchRuns runs their
+    // answers are read. Throws the unit's failure.
+    void queue(const QByteArray& statement, const std::vector<const char*>& values) {
+        if (!m_failure.isEmpty()) throw AppError(m_failure);
+        if (!m_pipeline) {
+            if (!PQenterPipelineMode(m_conn)) fail(nullptr);
+            m_pipeline = true;
+        }
+        if (!PQsendQueryPrepared(m_conn, statement.constData(), int(values.size()), values.data(),
+                                 nullptr, nullptr, 0)) {
+            m_failure = failureText(nullptr);
+            drain();
+        }
+        if (++m_queued >= kBatchRuns) drain();
+    }
+
+    // Reads the answers of the queued runs and leaves the pipeline, so that the connection
+    // can be used as usual; throws the unit's failure.
+    void drain() {
+        settle();
+        if (!m_failure.isEmpty()) throw AppError(m_failure);
+    }
+
+    // drain() that keeps the failure for the next call instead of throwing it.
+    void settle() noexcept {
+        if (!m_pipeline) return;
+        m_pipeline = false;
+        m_queued = 0;
+        bool synced = false;
+        if (PQstatus(m_conn) == CONNECTION_OK && PQpipelineSync(m_conn)) {
+            // Each run answers with its result and an empty one; the sync ends the answers.
+            // Runs after a failed one are answered "aborted" and change nothing.
+            int empty = 0;
+            while (!synced && empty < 2 && PQstatus(m_conn) == CONNECTION_OK) {
+                Result r = wrap(PQgetResult(m_conn));
+                if (!r) {
+                    ++empty;
+                    continue;
+                }
+                empty = 0;
+                const ExecStatusType status = PQresultStatus(r.get());
+                if (status == PGRES_PIPELINE_SYNC)
+                    synced = true;
+                else if (status != PGRES_PIPELINE_ABORTED && !succeeded(r.get()))
+                    keepFailure(r.get());
+            }
+        }
+        if (!synced) keepFailure(nullptr);
+        if (!PQexitPipelineMode(m_conn)) keepFailure(nullptr);
+    }
+
+    [[noreturn]] void fail(const PGresult* r) { throw AppError(failureText(r)); }
+
+    QString failureText(const PGresult* r) const {
         const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
         // The server's own sentence, without "ERROR:" and the lines about where it was.
         const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
@@ -314,7 +382,7 @@ class PostgresBackend : public Backend {
         // No answer at all: the connection the statement belonged to is gone.
         if (code.isEmpty() && (!r || !m_conn || PQstatus(m_conn) != CONNECTION_OK))
             code = QStringLiteral("08006");
-        throw AppError(postgresErrorText(code, text.section(u'\n', 0, 0), m_where));
+        return postgresErrorText(code, text.section(u'\n', 0, 0), m_where);
     }
 
     PGconn* conn() const { return m_conn; }
@@ -325,6 +393,17 @@ class PostgresBackend : public Backend {
     void forget(const QByteArray& statement) { m_stale.push_back(statement); }
 
   private:
+    static constexpr int kBatchRuns = 1000;
+
+    void keepFailure(const PGresult* r) noexcept {
+        if (!m_failure.isEmpty()) return;
+        try {
+            m_failure = failureText(r);
+        } catch (...) {
+            m_failure = QStringLiteral("Ошибка базы данных.");
+        }
+    }
+
     // The tables a new database lacks, made once even when two programs start at once.
     // Only missing ones are created: an estimator's role may lack the right to create.
     void createTables() {
@@ -361,6 +440,9 @@ class PostgresBackend : public Backend {
     quint64 m_connections = 0;
     quint64 m_statements = 0;
     std::vector<QByteArray> m_stale;
+    bool m_pipeline = false;  // in pipeline mode, answers may be due
+    int m_queued = 0;         // runs queued since the answers were last read
+    QString m_failure;        // the first failed queued run, until the rollback
 };
 
 namespace {
@@ -372,6 +454,7 @@ class PostgresStatement : public BackendStatement {
           m_conn(backend.conn()),
           m_connection(backend.connection()),
           m_name(backend.newName("zs")) {
+        m_backend.drain();
         Result prepared =
             wrap(PQprepare(m_conn, m_name.constData(), postgresText(sql).constData(), 0, nullptr));
         if (!succeeded(prepared.get())) m_backend.fail(prepared.get());
@@ -390,9 +473,17 @@ class PostgresStatement : public BackendStatement {
         m_parameters.set(index, QByteArray::number(value));
     }
 
+    void setBatched(bool batched) override { m_batched = batched; }
+    void flush() override { m_backend.drain(); }
+
     void run() override {
         if (!current()) m_backend.fail(nullptr);
         const auto pointers = m_parameters.pointers();
+        if (m_batched) {
+            m_backend.queue(m_name, pointers);
+            return;
+        }
+        m_backend.drain();
         Result r = wrap(PQexecPrepared(m_conn, m_name.constData(), int(pointers.size()),
                                        pointers.data(), nullptr, nullptr, 0));
         if (!succeeded(r.get())) m_backend.fail(r.get());
@@ -408,6 +499,7 @@ class PostgresStatement : public BackendStatement {
     quint64 m_connection;
     QByteArray m_name;
     Parameters m_parameters;
+    bool m_batched = false;
 };
 
 // A query read through "declare ... cursor" and "fetch forward n", inside the transaction.
@@ -420,6 +512,7 @@ class PostgresCursor : public RowCursor {
           m_generation(backend.generation()),
           m_name(backend.newName("zc")),
           m_rows(wrap(nullptr)) {
+        m_backend.drain();
         QByteArray text = postgresText(sql);
         Result described = wrap(nullptr);
         {
@@ -462,6 +555,7 @@ class PostgresCursor : public RowCursor {
         }
         if (!m_open) return false;
         const int chunk = std::clamp(wanted, 100, 20000);
+        m_backend.drain();
         m_rows =
             wrap(PQexec(m_conn, "fetch forward " + QByteArray::number(chunk) + " from " + m_name));
         if (!succeeded(m_rows.get())) {
@@ -485,6 +579,7 @@ class PostgresCursor : public RowCursor {
         if (!m_open) return;
         m_open = false;
         // A cursor ends with its transaction; within it, it is closed to free the server.
+        if (m_backend.conn() == m_conn) m_backend.settle();
         if (m_backend.conn() == m_conn && m_backend.connection() == m_connection &&
             m_backend.generation() == m_generation &&
             PQtransactionStatus(m_conn) == PQTRANS_INTRANS)

@@ -111,6 +111,36 @@ class PostgresFailuresTest : public QObject {
         db.transact([&] { db.exec("insert into tgroups (fdescr) values ('после')"); });
         QCOMPARE(column(db, "select fdescr from tgroups"), QStringList{"после"});
     }
+
+    // The server ends the connection while a load's batched runs are still unanswered:
+    // the load fails with the lost connection (it does not hang waiting for answers that
+    // never come), keeps nothing, and the next action connects again.
+    void connectionLostAmongBatchedRuns() {
+        if (!testOnPostgres()) QSKIP("PostgreSQL's own failures");
+        Database db;
+        target->connect(db);
+        const QString message = failure([&] {
+            db.transact([&] {
+                Statement add = db.prepare("insert into tgroups (fdescr) values (?)");
+                add.setBatched();
+                for (int i = 1; i <= 2500; ++i) {
+                    if (i == 700)
+                        postgresQuery(testPostgresMaintenance(),
+                                      "select pg_terminate_backend(pid) from pg_stat_activity "
+                                      "where datname='" +
+                                          target->databaseName() +
+                                          "' and application_name='zelmo'");
+                    add.bind(1, "g" + QString::number(i)).run();
+                }
+                add.flush();
+            });
+        });
+        QVERIFY2(message.startsWith("Связь с сервером базы данных (PostgreSQL: "),
+                 qPrintable(message));
+        QCOMPARE(column(db, "select count(*) from tgroups"), QStringList{"0"});
+        db.transact([&] { db.exec("insert into tgroups (fdescr) values ('после')"); });
+        QCOMPARE(column(db, "select fdescr from tgroups"), QStringList{"после"});
+    }
 };
 
 QTEST_GUILESS_MAIN(PostgresFailuresTest)

@@ -27,6 +27,15 @@ class StoreTest : public QObject {
 
     std::unique_ptr<TestDatabaseTarget> target;
 
+    // One group stored, and a trigger that turns away a group named "отвергнуть".
+    static void refuseGroup(Database& db) {
+        db.exec("insert into tgroups (fdescr) values ('было')");
+        for (const QString& sql :
+             refusingTrigger("tgroups", "new.fdescr = 'отвергнуть'", "строка отвергнута"))
+            db.exec(sql);
+        db.commit();
+    }
+
   private Q_SLOTS:
     void init() {
         QFile::remove(dbPath());
@@ -140,6 +149,107 @@ class StoreTest : public QObject {
         db.commit();
         firms.open();
         QCOMPARE(column(firms, "fdescr"), QStringList{"kept"});
+    }
+
+    // A row the database turns away among batched runs fails the unit with the same
+    // words as an unbatched run, whether the answer comes with a later run or at the
+    // flush, and nothing of the batch stays.
+    void refusedBatchedRunFailsTheUnit_data() {
+        QTest::addColumn<int>("refused");
+        QTest::newRow("first row") << 1;
+        QTest::newRow("in the second thousand") << 1500;
+        QTest::newRow("last row, answered at the flush") << 2500;
+    }
+    void refusedBatchedRunFailsTheUnit() {
+        QFETCH(int, refused);
+        Database db;
+        target->connect(db);
+        refuseGroup(db);
+        const QString insert = "insert into tgroups (fdescr) values (?)";
+        QString unbatched;
+        try {
+            db.transact([&] { db.prepare(insert).bind(1, QString("отвергнуть")).run(); });
+        } catch (const AppError& e) {
+            unbatched = e.message();
+        }
+        QVERIFY2(unbatched.contains("строка отвергнута"), qPrintable(unbatched));
+        int ran = 0;
+        try {
+            db.transact([&] {
+                Statement add = db.prepare(insert);
+                add.setBatched();
+                for (int i = 1; i <= 2500; ++i) {
+                    add.bind(1, i == refused ? QString("отвергнуть") : "g" + QString::number(i))
+                        .run();
+                    ++ran;
+                }
+                add.flush();
+            });
+            QFAIL("the refused row must fail the unit");
+        } catch (const AppError& e) {
+            QCOMPARE(e.message(), unbatched);
+        }
+        // Told within the thousand runs that follow it, not at the end of a long load.
+        QVERIFY2(ran >= refused - 1 && ran < refused + 1000, qPrintable(QString::number(ran)));
+        QCOMPARE(target->query("select fdescr from tgroups"), QStringList{"было"});
+        // The connection goes on working after the rollback.
+        db.exec(insert, {"после"});
+        db.commit();
+        QCOMPARE(target->query("select count(*) from tgroups"), QStringList{"2"});
+    }
+
+    // A window reading while a unit's batched runs are still unanswered takes their
+    // failure first; the unit still fails with it and keeps nothing.
+    void refusalMetByAListStillFailsTheUnit() {
+        Database db;
+        target->connect(db);
+        refuseGroup(db);
+        SqlList groups(db, "groups", "select * from tgroups");
+        QString message;
+        try {
+            db.transact([&] {
+                Statement add = db.prepare("insert into tgroups (fdescr) values (?)");
+                add.setBatched();
+                for (const char* name : {"a", "отвергнуть", "b"}) add.bind(1, QString(name)).run();
+                try {
+                    groups.open();
+                } catch (const AppError&) {
+                }
+                add.bind(1, QString("c")).run();
+                add.flush();
+            });
+        } catch (const AppError& e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains("строка отвергнута"), qPrintable(message));
+        QCOMPARE(target->query("select fdescr from tgroups"), QStringList{"было"});
+    }
+
+    // Whatever follows batched runs on the connection (a list, another statement, the
+    // commit) finds every one of them done, in order, without a flush.
+    void batchedRunsAreDoneBeforeWhatFollows() {
+        Database db;
+        target->connect(db);
+        SqlList groups(db, "groups", "select * from tgroups");
+        QStringList seen;
+        db.transact([&] {
+            Statement add = db.prepare("insert into tgroups (fdescr) values (?)");
+            add.setBatched();
+            const auto addGroups = [&](int from, int to) {
+                for (int i = from; i <= to; ++i) add.bind(1, "g" + QString::number(i)).run();
+            };
+            addGroups(1, 2500);
+            groups.open();
+            seen = column(groups, "fdescr");
+            addGroups(2501, 2600);
+            db.exec("update tgroups set fdescr = 'x' || fdescr");
+            addGroups(2601, 2700);
+        });
+        QCOMPARE(seen.size(), 2500);
+        QCOMPARE(seen.last(), QString("g2500"));
+        QCOMPARE(target->query("select count(*) from tgroups"), QStringList{"2700"});
+        QCOMPARE(target->query("select count(*) from tgroups where fdescr like 'xg%'"),
+                 QStringList{"2600"});
     }
 
     void readsInChunksAndSearchesPastThem() {
