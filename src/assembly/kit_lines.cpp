@@ -64,6 +64,7 @@ StoredUnder saveKit(Database& db, const std::vector<Row>& rows) {
     db.exec(QStringLiteral("delete from tmy_complects where fproject=? and fobject=?"),
             {under.project, under.object});
     Statement insert = db.prepare(insertStatement());
+    insert.setBatched();  // one round trip per thousand lines to a server, not per line
     for (const Row& row : rows) {
         QStringList values;
         for (int c = 0; c < kColumnCount; ++c) values << orDefault(row[c], columns()[c].whenEmpty);
@@ -71,6 +72,7 @@ StoredUnder saveKit(Database& db, const std::vector<Row>& rows) {
         values[kObject] = under.object;
         insert.bindAll(values).run();
     }
+    insert.flush();
     return under;
 }
 
