@@ -58,6 +58,8 @@ class WindowPlacementTest : public QObject {
         QTest::newRow("fits below") << QPoint(300, 200) << QSize(280, 160) << QPoint(300, 260);
         QTest::newRow("too tall below: beside, right")
             << QPoint(300, 200) << QSize(835, 864) << QPoint(765, 136);
+        QTest::newRow("beside, right, short of the screen edge")
+            << QPoint(100, 200) << QSize(400, 864) << QPoint(580, 136);
         QTest::newRow("no room on the right: beside, left")
             << QPoint(1100, 200) << QSize(835, 864) << QPoint(245, 136);
         QTest::newRow("no room beside: moved up over the main window")

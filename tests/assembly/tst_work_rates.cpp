@@ -302,8 +302,17 @@ class WorkRatesTest : public QObject {
             << keptFetch(today().addDays(-7), today().addDays(-7), "90", "80") + ";\n" +
                    keptFetch(today().addDays(-9), today().addDays(-9), "89", "79")
             << "на " + shown(today().addDays(-7)) << "сохранённый курс, не сегодняшний";
+        QTest::newRow("kept twice one day last week")
+            << keptFetch(today().addDays(-7), today().addDays(-7), "89", "79") + ";\n" +
+                   keptFetch(today().addDays(-7), today().addDays(-7), "90", "80")
+                       .replace("09:30", "15:00")
+            << "на " + shown(today().addDays(-7)) << "сохранённый курс, не сегодняшний";
         QTest::newRow("kept this morning") << keptFetch(today(), today(), "90", "80")
                                            << "на " + shown(today()) << "сохранённый курс";
+        QTest::newRow("kept this morning, again this afternoon")
+            << keptFetch(today(), today(), "89", "79") + ";\n" +
+                   keptFetch(today(), today(), "90", "80").replace("09:30", "15:00")
+            << "на " + shown(today()) << "сохранённый курс";
         QTest::newRow("kept this morning on a holiday")
             << keptFetch(today().addDays(-1), today(), "90", "80")
             << "на " + shown(today().addDays(-1)) << "сохранённый курс";
@@ -380,6 +389,23 @@ class WorkRatesTest : public QObject {
         QCOMPARE(rates(w), QString("88,5 77,25"));
         QCOMPARE(w->l_kurs_date->text(), "на " + shown(past));
         QCOMPARE(w->l_kurs_note->text(), "сохранённый курс, не на " + shown(past.addDays(-30)));
+    }
+
+    // Rates fetched today, then offline a day earlier than anything kept: the labels keep
+    // today's rates, marked as not that day's.
+    void fetchedRatesMarkedWhenADayWithoutKeptRatesFails() {
+        RatesServer server;
+        server.answer(200, dailyRates("91,9583", "79,1234", shown(today()).toLatin1()));
+        TestProgram t("[forms]\nkurs=1\n" + server.settings());
+        t.start();
+        Tf_work* w = t.program.f_work;
+        server.answer(503, "<html>сбой</html>");
+        const QDate past = today().addDays(-20);
+        chooseDay(w, past);
+        checkFailureBox(t, "кодом HTTP 503");
+        QCOMPARE(rates(w), QString("91,9583 79,1234"));
+        QCOMPARE(w->l_kurs_note->text(), "сохранённый курс, не на " + shown(past));
+        QVERIFY(!w->l_kurs_note->isHidden());
     }
 
     // The text report and the delivery note carry the rates the kit window prices with.

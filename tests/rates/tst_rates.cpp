@@ -367,6 +367,10 @@ void TestRates::fetchFails_data() {
         << ("HTTP/1.1 200 OK\r\nContent-Length: 314572800\r\nConnection: close\r\n\r\n" +
             QByteArray(1000, 'x'))
         << "больше 4 МБ";
+    QTest::newRow("answer a byte too large, unannounced")
+        << ("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" +
+            QByteArray(kMaxRatesAnswerBytes + 1, 'x'))
+        << "больше 4 МБ";
 }
 
 void TestRates::fetchFails() {

@@ -130,6 +130,7 @@ class TestReportRender : public QObject {
     void displayFormats();
     void formatAppliesToEveryExpressionOfItsItem();
     void groupHeaderRepeatsOnAContinuedPage();
+    void groupHeaderSumsItsOwnGroup();
     void codesAreNotBrokenInsideAWord_data();
     void codesAreNotBrokenInsideAWord();
     void nestedGroupsFrameTheirRowsInOrder();
@@ -416,6 +417,13 @@ void TestReportRender::groupHeaderRepeatsOnAContinuedPage() {
         // The first page's header carries no mark.
         QVERIFY(report.pages[0].textLines().contains("Объект Щит"));
     }
+}
+
+void TestReportRender::groupHeaderSumsItsOwnGroup() {
+    ReportTemplate t = everyBand();
+    t.band(BandKind::GroupHeader)->items[0].text = "Объект [fobject]: [SUM(fsumm)]";
+    const RenderedReport report = render(t, rows({{"А", "1"}, {"А", "2"}, {"Б", "10"}}), {});
+    QCOMPARE(allLines(report).filter("Объект"), QStringList({"Объект А: 3", "Объект Б: 10"}));
 }
 
 void TestReportRender::codesAreNotBrokenInsideAWord_data() {

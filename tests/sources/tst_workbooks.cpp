@@ -125,6 +125,11 @@ class TstWorkbooks : public QObject {
         QCOMPARE(t->text(99999, 2), QString());
     }
 
+    void aStringPastTheTableReadsEmpty() {
+        const auto t = sources::openTable(file("string_past_end.xlsx"));
+        QCOMPARE(row(*t, 1), QStringList({"вторая", "", "первая"}));
+    }
+
     void hostileBooksAreRefused_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");

@@ -136,6 +136,18 @@ def hostile(folder):
     rezip(good, os.path.join(folder, "malformed.xlsx"), {sheet: (
         SHEET_HEAD + '<sheetData><row r="1"><c r="A1"><v>1</v></row>').encode()})
     rezip(good, os.path.join(folder, "no_sheet_part.xlsx"), {sheet: None})
+    # A cell naming string 2 of a two-string table, one past its end.
+    strings = os.path.join(folder, "xlsxwriter.xlsx")
+    if not os.path.exists(strings):
+        xlsxwriter_book(strings)
+    rezip(strings, os.path.join(folder, "string_past_end.xlsx"), {
+        "xl/sharedStrings.xml": (
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+            '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="2" '
+            'uniqueCount="2"><si><t>первая</t></si><si><t>вторая</t></si></sst>').encode(),
+        sheet: (SHEET_HEAD + '<sheetData><row r="1"><c r="A1" t="s"><v>1</v></c>'
+                '<c r="B1" t="s"><v>2</v></c><c r="C1" t="s"><v>0</v></c></row></sheetData>'
+                '</worksheet>').encode()})
     # A part that unpacks to more than a gigabyte from a megabyte or two.
     bomb = os.path.join(folder, "bomb.xlsx")
     with zipfile.ZipFile(good) as zin, zipfile.ZipFile(bomb, "w", zipfile.ZIP_DEFLATED,
