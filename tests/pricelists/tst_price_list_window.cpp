@@ -138,7 +138,8 @@ class PriceListWindowTest : public QObject {
                       {"e_dbf", nullptr},
                       {"cb_encoding", nullptr},
                       {"SpinEdit1", "Стартовая строка источника"},
-                      {"SpinEdit2", "Конечная строка источника"},
+                      {"SpinEdit2", "Конечная строка источника (включительно)"},
+                      {"cb_keep_noprice", nullptr},
                       {"e_cena", "Новая цена"},
                       {"e_descr", "Наименование"},
                       {"e_cena1", "Цена"},
@@ -362,22 +363,26 @@ class PriceListWindowTest : public QObject {
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("last");
         QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("said");
         const QStringList all{"Кабель ВВГнг 3х2,5|12,50       |  AB-1      |USD",
                               "Щит ЩРн-12| 100        |C3          |USD",
                               "Розетка 'Этюд'|7,5,1       |            |USD",
                               "Автомат ВА47-29|250         |D4          |USD",
                               "Последняя позиция|0,99        |E5          |USD"};
-        QTest::newRow("1 to 6") << 1 << 6 << all;
-        QTest::newRow("5 to 3") << 5 << 3 << QStringList();
-        QTest::newRow("2 to 2, a blank name") << 2 << 2 << QStringList();
-        QTest::newRow("3 to 3") << 3 << 3 << all.mid(1, 1);
-        QTest::newRow("0 to 100000") << 0 << 100000 << all;
+        QTest::newRow("1 to 6") << 1 << 6 << all << "Загружено 5 строк (строки 1–6)";
+        QTest::newRow("5 to 3") << 5 << 3 << QStringList() << "Загружено 0 строк (строки 5–3)";
+        QTest::newRow("2 to 2, a blank name")
+            << 2 << 2 << QStringList() << "Загружено 0 строк (строки 2–2)";
+        QTest::newRow("3 to 3") << 3 << 3 << all.mid(1, 1) << "Загружена 1 строка (строки 3–3)";
+        // The range said is the records there are.
+        QTest::newRow("0 to 100000") << 0 << 100000 << all << "Загружено 5 строк (строки 1–6)";
     }
 
     void load() {
         QFETCH(int, first);
         QFETCH(int, last);
         QFETCH(QStringList, items);
+        QFETCH(QString, said);
         Fixture f;
         Tf_myimport* w = f.w;
         openFile(f, kSupplierFile);
@@ -391,7 +396,8 @@ class PriceListWindowTest : public QObject {
         w->SpinEdit2->setValue(last);
         w->SQL_firms.setCurrentRow(1);
         click(w->btn_add_compo);
-        QVERIFY(f.t.prompts.shown.size() == 1);  // the file dialog; no message after a load
+        QCOMPARE(f.t.prompts.errors(), QStringList());
+        QCOMPARE(f.t.prompts.messages(), QStringList{said});
         QCOMPARE(f.t.query("select fdescr, fcena, farticul, fvaluta from tcomponents "
                            "where _id>4 order by _id"),
                  items);

@@ -120,6 +120,7 @@ class ProjectWindowTest : public QObject {
             {"btn_filtre", "Фильтр", nullptr},
             {"btn_del_pro_complects", "Удалить", "Удаление по фильтру (Текущий=1 строка)"},
             {"btn_new_compo", "Добавить", "Создать запись"},
+            {"btn_profile", "Записать в профиль проекта", nullptr},
         };
         for (const auto& b : buttons) {
             auto* button = w->findChild<QPushButton*>(b.name);
@@ -130,9 +131,10 @@ class ProjectWindowTest : public QObject {
             const QRect inWindow(button->mapTo(w, QPoint(0, 0)), button->size());
             QVERIFY2(w->rect().contains(inWindow), b.name);
         }
-        for (const char* name : {"e_dbf", "e_projectname", "e_objectname", "e_descr", "e_model",
-                                 "e_izm", "e_kolvo", "StringGrid3", "DBGrid3", "SpinEdit3",
-                                 "SpinEdit4", "GroupBox1", "GroupBox2", "GroupBox4"})
+        for (const char* name :
+             {"e_dbf", "e_projectname", "e_objectname", "e_descr", "e_model", "e_izm", "e_kolvo",
+              "StringGrid3", "DBGrid3", "SpinEdit3", "SpinEdit4", "GroupBox1", "GroupBox2",
+              "GroupBox4", "cb_keep_noqty"})
             QVERIFY2(w->findChild<QWidget*>(name), name);
         QCOMPARE(w->GroupBox2->title(), QString("Источник данных"));
         QCOMPARE(w->GroupBox1->title(), QString("Проекты"));
@@ -145,8 +147,9 @@ class ProjectWindowTest : public QObject {
         QStringList labels;
         for (int r = 0; r < w->StringGrid2->rowCount(); ++r)
             labels << w->StringGrid2->item(r, 0)->text();
-        QCOMPARE(labels, QStringList({"Наименование", "модель", "Количество", "Ед.изм.",
-                                      "Производитель", "ID проекта", "ID объекта"}));
+        QCOMPARE(labels,
+                 QStringList({"Наименование", "модель", "Количество", "Ед.изм.", "Производитель",
+                              "ID проекта", "ID объекта", "Код продукции", "Поставщик"}));
         QVERIFY(w->CheckGroup1->checked(0));
         QVERIFY(!w->CheckGroup1->checked(1) && !w->CheckGroup1->checked(2));
         QCOMPARE(f.shown(w->DBGrid1), QStringList({"Старая строка", "Лампа", "Чужая", "Котёл"}));
@@ -242,7 +245,8 @@ class ProjectWindowTest : public QObject {
         QCOMPARE(w->e_dbf->text(), QDir::toNativeSeparators(kFixture));
         QCOMPARE(w->DBGrid3->model()->rowCount(), 5);  // the deleted record is not shown
         QCOMPARE(w->DBGrid3->model()->columnCount(), 5);
-        QCOMPARE(w->DBGrid3->model()->headerData(0, Qt::Horizontal).toString(), QString("1: NAME"));
+        QCOMPARE(w->DBGrid3->model()->headerData(0, Qt::Horizontal).toString(),
+                 QString("1 · NAME"));
         QCOMPARE(w->DBGrid3->model()->index(0, 0).data().toString().trimmed(),
                  QString("Щит распределительный"));
         // Another code page reads the open file again; the import takes what is shown.
@@ -267,26 +271,32 @@ class ProjectWindowTest : public QObject {
         QTest::addColumn<int>("end");
         QTest::addColumn<QStringList>("mapping");
         QTest::addColumn<QStringList>("written");
-        QTest::newRow("0 to 0 takes nothing, reads no mapping")
-            << 0 << 0 << QStringList{"x"} << QStringList();
-        QTest::newRow("1 to 1 takes nothing") << 1 << 1 << kMapping << QStringList();
-        QTest::newRow("5 to 3 takes nothing") << 5 << 3 << kMapping << QStringList();
-        QTest::newRow("3 to 4: record 3, apostrophes kept")
-            << 3 << 4 << kMapping << QStringList{"Кабель 'ВВГнг' 3х2,5|ВВГ'нг|м'|О'Нил|150,50|1|1"};
+        QTest::addColumn<QString>("said");
+        QTest::newRow("5 to 3 takes nothing, reads no mapping")
+            << 5 << 3 << QStringList{"x"} << QStringList() << "Загружено 0 строк (строки 5–3)";
+        QTest::newRow("1 to 1 takes record 1")
+            << 1 << 1 << kMapping << QStringList{"Щит распределительный|ЩРн-12|шт|ИЭК|2,00|1|1"}
+            << "Загружена 1 строка (строки 1–1)";
+        QTest::newRow("3 to 3: record 3, apostrophes kept")
+            << 3 << 3 << kMapping << QStringList{"Кабель 'ВВГнг' 3х2,5|ВВГ'нг|м'|О'Нил|150,50|1|1"}
+            << "Загружена 1 строка (строки 3–3)";
         QTest::newRow("all: blank name skipped, blanks trimmed")
-            << 1 << 6 << kMapping
+            << 1 << 5 << kMapping
             << QStringList{"Щит распределительный|ЩРн-12|шт|ИЭК|2,00|1|1",
                            "Кабель 'ВВГнг' 3х2,5|ВВГ'нг|м'|О'Нил|150,50|1|1",
-                           "Автомат ВА47-29|C16|шт|IEK|12,00|1|1", "Последняя||||0,00|1|1"};
+                           "Автомат ВА47-29|C16|шт|IEK|12,00|1|1", "Последняя||||0,00|1|1"}
+            << "Загружено 4 строки (строки 1–5).\nБез наименования пропущено строк: 1.";
         QTest::newRow("one column feeds two fields")
-            << 4 << 5 << QStringList{"1", "1", " 5", "3", "1"}
-            << QStringList{"Автомат ВА47-29|Автомат ВА47-29|шт|Автомат ВА47-29|12,00|1|1"};
+            << 4 << 4 << QStringList{"1", "1", " 5", "3", "1"}
+            << QStringList{"Автомат ВА47-29|Автомат ВА47-29|шт|Автомат ВА47-29|12,00|1|1"}
+            << "Загружена 1 строка (строки 4–4)";
     }
     void importRanges() {
         QFETCH(int, start);
         QFETCH(int, end);
         QFETCH(QStringList, mapping);
         QFETCH(QStringList, written);
+        QFETCH(QString, said);
         Window f;
         f.openFixture();
         f.map(mapping);
@@ -297,7 +307,7 @@ class ProjectWindowTest : public QObject {
         QCOMPARE(f.t.prompts.questions(), QStringList({kReplaceQuestion}));
         QCOMPARE(f.t.prompts.shown[1].caption,
                  QString("Запись текущих данных  объекта (по проекту)"));
-        QCOMPARE(f.t.prompts.messages(), QStringList({"Записано"}));
+        QCOMPARE(f.t.prompts.messages(), QStringList({said}));
         QCOMPARE(f.lines("fproject=1 and fobject=1"), written);
         // Lines of other objects, and of this object under another project, stay.
         QCOMPARE(f.lines("not (fproject=1 and fobject=1)").size(), 3);
@@ -309,12 +319,15 @@ class ProjectWindowTest : public QObject {
         f.openFixture();
         f.map(kMapping);
         f.select(0, 1);
-        f.range(1, 3);
+        f.range(1, 2);
         f.w->btn_add_pro_complectsClick();
-        f.range(5, 6);
+        f.range(5, 5);
         f.select(0, 1);  // every change makes the first rows current again
         f.w->btn_add_pro_complectsClick();
-        QCOMPARE(f.t.prompts.messages(), QStringList({"Записано", "Записано"}));
+        QCOMPARE(f.t.prompts.messages(),
+                 QStringList({"Загружена 1 строка (строки 1–2).\nБез наименования пропущено "
+                              "строк: 1.",
+                              "Загружена 1 строка (строки 5–5)"}));
         QCOMPARE(f.lines("fobject=2"), QStringList({"Последняя||||0,00|1|2"}));
         QCOMPARE(f.lines("fobject<>2").size(), 3);
     }
@@ -323,7 +336,7 @@ class ProjectWindowTest : public QObject {
         Window f;
         f.openFixture();
         f.map(kMapping);
-        f.range(1, 6);
+        f.range(1, 5);
         const QStringList before = f.lines();
         f.t.prompts.answers << false << false;
         f.w->btn_add_pro_complectsClick();
@@ -338,23 +351,25 @@ class ProjectWindowTest : public QObject {
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("end");
         QTest::addColumn<QString>("error");
-        QTest::newRow("not a number") << true << QStringList{"1", "abc", "5", "3", "4"} << 1 << 6
+        QTest::newRow("not a number") << true << QStringList{"1", "abc", "5", "3", "4"} << 1 << 5
                                       << "Колонка источника для «модель»: «abc» не целое число";
-        QTest::newRow("empty cell") << true << QStringList{"1", "2", "5", "", "4"} << 1 << 6
+        QTest::newRow("empty cell") << true << QStringList{"1", "2", "5", "", "4"} << 1 << 5
                                     << "Не задана колонка источника для «Ед.изм.»";
         QTest::newRow("column beyond the file")
-            << true << QStringList{"1", "2", "6", "3", "4"} << 1 << 6
+            << true << QStringList{"1", "2", "6", "3", "4"} << 1 << 5
             << "Колонка источника 6 для «Количество» вне файла: в нём колонок 5";
-        QTest::newRow("column 0") << true << QStringList{"0", "2", "5", "3", "4"} << 1 << 6
+        QTest::newRow("column 0") << true << QStringList{"0", "2", "5", "3", "4"} << 1 << 5
                                   << "Колонка источника 0 для «Наименование» вне файла: в нём "
                                      "колонок 5";
-        QTest::newRow("no file") << false << kMapping << 1 << 6 << "Не открыт файл источника";
+        QTest::newRow("no file") << false << kMapping << 1 << 5 << "Не открыт файл источника";
+        // The range the boxes start with is no record: nothing is wiped for it.
+        QTest::newRow("0 to 0") << true << kMapping << 0 << 0
+                                << "Стартовая строка 0 вне файла: записи нумеруются с 1";
         QTest::newRow("start 0") << true << kMapping << 0 << 3
                                  << "Стартовая строка 0 вне файла: записи нумеруются с 1";
         QTest::newRow("end beyond the file")
-            << true << kMapping << 1 << 7
-            << "Конечная строка 7 вне файла: в нём записей 5. Конечная строка не берётся, для "
-               "всех записей укажите от 1 до 6";
+            << true << kMapping << 1 << 6
+            << "Конечная строка 6 вне файла: в нём записей 5. Для всех записей укажите от 1 до 5";
     }
     void failedImportKeepsTheOldLines() {
         QFETCH(bool, withFile);
@@ -379,7 +394,7 @@ class ProjectWindowTest : public QObject {
         Window f("insert into tprojects (fdescr) values ('Дом')");
         f.openFixture();
         f.map(kMapping);
-        f.range(1, 6);
+        f.range(1, 5);
         f.w->btn_add_pro_complectsClick();
         f.w->btn_add_pro_complects2Click();
         QCOMPARE(f.t.prompts.errors(), QStringList({"Не выбран объект", "Не выбран объект"}));
