@@ -1,5 +1,6 @@
 // The price-list window over a real database, as start-up builds it: suppliers and
 // groups, the DBF source and the load, the profile, filters, deletions and items.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -568,6 +569,51 @@ class PriceListWindowTest : public QObject {
                            "from tcomponents where _id=5"),
                  QStringList{"Лоток 'Стандарт'| 10,5 |2|2| L-1 |EUR"});
         QVERIFY(f.t.prompts.shown.isEmpty());
+    }
+
+    // A distributor's book: the estimator sees rows 1 to 11, enters 3 to 11 and loads. The
+    // last row is loaded; the category rows, greyed in the view, are left out and counted,
+    // until the box keeps them.
+    void categoriesWithoutPriceAreLeftOut() {
+        Fixture f;
+        Tf_myimport* w = f.w;
+        openFile(f, fixture("pricelists/price_sections.xlsx"));
+        QAbstractItemModel* view = w->DBGrid3->model();
+        QCOMPARE(view->headerData(3, Qt::Horizontal).toString(), QString("4 · D"));
+        const int lastShown = view->headerData(view->rowCount() - 1, Qt::Vertical).toInt();
+        QCOMPARE(lastShown, 11);
+        clickRow(w->DBGrid2, 1);
+        clickRow(w->DBGrid4, 1);
+        setCell(w->StringGrid1, 0, "2");
+        setCell(w->StringGrid1, 1, "4");
+        setCell(w->StringGrid1, 2, "1");
+        const auto grey = [view](int row) {
+            return view->index(row, 1).data(Qt::ForegroundRole).isValid();
+        };
+        QVERIFY(grey(2) && grey(6) && grey(7));
+        QVERIFY(!grey(3) && !grey(10));
+        QCOMPARE(view->index(2, 1).data(Qt::ToolTipRole).toString(),
+                 QString("Не загружается: нет цены (раздел или категория прайса)"));
+        w->SpinEdit1->setValue(3);
+        w->SpinEdit2->setValue(lastShown);
+        click(w->btn_add_compo);
+        QCOMPARE(f.t.prompts.errors(), QStringList());
+        QCOMPARE(f.t.prompts.messages(),
+                 QStringList{"Загружено 6 строк (строки 3–11).\nБез цены не загружено строк: 3 "
+                             "(разделы и категории прайса). Чтобы загрузить и их, отметьте "
+                             "«Загружать строки без цены»."});
+        QCOMPARE(f.t.query("select fdescr, fcena, farticul from tcomponents where _id>4 "
+                           "order by _id")
+                     .last(),
+                 QString("Выключатель автоматический ВА47-29 3Р 32А C|1 250,40|MVA20-3-032-C"));
+        QCOMPARE(f.t.query("select count(*) from tcomponents where _id>4 and fcena=''"),
+                 QStringList{"0"});
+
+        w->cb_keep_noprice->setChecked(true);
+        QVERIFY(!grey(2));
+        click(w->btn_add_compo);
+        QCOMPARE(f.t.prompts.messages().last(),
+                 QString("Загружено 9 строк (строки 3–11).\nИз них без цены: 3."));
     }
 };
 

@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -21,6 +22,9 @@
 namespace {
 
 const QString kFixture = QStringLiteral(ZELMO_TEST_DATA "/projects/composition_cp866.dbf");
+// A designer's specification: 14 rows, section titles and a wrapped name among the goods.
+const QString kSpecification =
+    QStringLiteral(ZELMO_TEST_DATA "/projects/specification_sections.dbf");
 const QString kReplaceQuestion =
     QStringLiteral("ВНИМАНИЕ! Старые данные по объекту будут удалены. Продолжить?");
 
@@ -87,6 +91,10 @@ struct Window {
     TestProgram t;
     Tf_project* w = nullptr;
 };
+
+// The specification's columns for name, model, quantity, unit, manufacturer (none: the
+// supplier stands in), then for the product code and the supplier (rows 7 and 8).
+const QStringList kSpecificationMapping = {"2", "3", "7", "6", "", "", "", "4", "5"};
 
 // Name, model, unit, manufacturer, quantity as the import maps the fixture's columns.
 const QStringList kMapping = {"1", "2", "5", "3", "4"};
@@ -669,6 +677,117 @@ class ProjectWindowTest : public QObject {
         QCOMPARE(w->SQL_pro_complects.currentRow(), 1);
         QCOMPARE(w->DBGrid1->currentIndex().row(), 1);
         QCOMPARE(w->composition->hasEdits(), false);
+    }
+
+    // The estimator opens a specification, sees its 14 rows, enters 1 to 14 and loads: the
+    // last row is loaded, and the section titles and the wrapped name's second row, greyed
+    // in the view, are left out and counted, until the box keeps them.
+    void lastRowShownIsLoadedAndNonGoodsAreLeftOut() {
+        Window f;
+        Tf_project* w = f.w;
+        f.t.prompts.files << kSpecification;
+        w->BitBtn1Click();
+        QAbstractItemModel* view = w->DBGrid3->model();
+        QCOMPARE(view->headerData(1, Qt::Horizontal).toString(), QString("2 · NAIM"));
+        const int lastShown = view->headerData(view->rowCount() - 1, Qt::Vertical).toInt();
+        QCOMPARE(lastShown, 14);
+        f.map(kSpecificationMapping);
+        const auto grey = [view](int row) {
+            return view->index(row, 1).data(Qt::ForegroundRole).isValid();
+        };
+        QVERIFY(grey(0) && grey(3) && grey(5) && grey(9));
+        QVERIFY(!grey(1) && !grey(13));
+        QCOMPARE(view->index(0, 3).data(Qt::ToolTipRole).toString(),
+                 QString("Не загружается: нет количества (заголовок раздела или продолжение "
+                         "наименования)"));
+        QCOMPARE(view->index(9, 0).data(Qt::ToolTipRole).toString(),
+                 QString("Не загружается: нет наименования"));
+        f.range(1, lastShown);
+        f.select(0, 1);
+        w->btn_add_pro_complectsClick();
+        QCOMPARE(f.t.prompts.errors(), QStringList());
+        QCOMPARE(f.t.prompts.messages(),
+                 QStringList{"Загружено 10 строк (строки 1–14).\nБез количества не загружено "
+                             "строк: 3 (заголовки разделов, продолжения наименований). Чтобы "
+                             "загрузить и их, отметьте «Загружать строки без количества».\nБез "
+                             "наименования пропущено строк: 1."});
+        const QStringList lines = f.lines("fproject=1 and fobject=2");
+        QCOMPARE(lines.size(), 10);
+        QCOMPARE(lines.first(), QString("Светильник светодиодный потолочный|ДПО 4000 LED|шт|"
+                                        "Световые технологии|48|1|2"));
+        QCOMPARE(lines[4], QString("Кабель силовой|ВВГнг(А)-LS 3х2,5|м||150,5|1|2"));
+        QCOMPARE(lines.last(),
+                 QString("Лоток перфорированный 100х50|IEK LPP10-050-100-3|м||42|1|2"));
+
+        w->cb_keep_noqty->setChecked(true);
+        QVERIFY(!grey(0) && grey(9));
+        f.select(0, 1);
+        w->btn_add_pro_complectsClick();
+        QCOMPARE(f.t.prompts.messages().last(),
+                 QString("Загружено 13 строк (строки 1–14).\nИз них без количества: 3.\nБез "
+                         "наименования пропущено строк: 1."));
+        QCOMPARE(f.lines("fproject=1 and fobject=2").first(), QString("Электроосвещение|||||1|2"));
+    }
+
+    // The mapping that loaded a project's file comes back with the project, and with a file
+    // of the same layout for a project not mapped yet; the cells are chosen from the
+    // view's column titles rather than typed.
+    void mappingIsKeptPerProject() {
+        Window f;
+        Tf_project* w = f.w;
+        f.t.prompts.files << kSpecification;
+        w->BitBtn1Click();
+        // Choosing a column in a mapping cell writes its number.
+        QTableWidget* grid = w->StringGrid2;
+        QAbstractItemDelegate* choice = grid->itemDelegateForRow(0);
+        const QModelIndex nameCell = grid->model()->index(0, 1);
+        QWidget* editor = choice->createEditor(grid->viewport(), {}, nameCell);
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        QVERIFY(combo);
+        QCOMPARE(combo->count(), 9);
+        QCOMPARE(combo->itemText(2), QString("2 · NAIM"));
+        combo->setCurrentIndex(2);
+        choice->setModelData(editor, grid->model(), nameCell);
+        delete editor;
+        QCOMPARE(grid->item(0, 1)->text(), QString("2"));
+
+        f.map(kSpecificationMapping);
+        f.range(1, 14);
+        f.select(0, 0);
+        w->btn_add_pro_complectsClick();
+        QCOMPARE(f.t.prompts.errors(), QStringList());
+        QCOMPARE(f.t.query("select fproject, fnumcols from tpro_profiles"),
+                 QStringList{"1|2,3,7,6,,4,5"});
+        const auto mapped = [grid] {
+            QStringList cells;
+            for (int r : {0, 1, 2, 3, 4, 7, 8})
+                cells << (grid->item(r, 1) ? grid->item(r, 1)->text() : QString());
+            return cells;
+        };
+        const QStringList kept{"2", "3", "7", "6", "", "4", "5"};
+        const auto clickProject = [w](int row) {
+            QTest::mouseClick(w->DBGrid2->viewport(), Qt::LeftButton, {},
+                              w->DBGrid2->visualRect(w->DBGrid2->model()->index(row, 1)).center());
+        };
+        f.map(QStringList(9, QString()));
+        clickProject(0);
+        QCOMPARE(mapped(), kept);
+        // Another project has no mapping of its own: its cells stay as they are...
+        f.map(QStringList(9, QString()));
+        clickProject(2);
+        QCOMPARE(mapped(), QStringList(7, QString()));
+        // ...until a file laid out as the mapped one is opened.
+        f.t.prompts.files << kSpecification;
+        w->BitBtn1Click();
+        QCOMPARE(mapped(), kept);
+        // Another layout brings nothing back.
+        f.map(QStringList(9, QString()));
+        f.openFixture();
+        QCOMPARE(mapped(), QStringList(7, QString()));
+        // A deleted project takes its mapping along.
+        clickProject(0);
+        w->btn_del_firmClick();
+        QCOMPARE(f.t.query("select count(*) from tpro_profiles"), QStringList{"0"});
     }
 };
 
