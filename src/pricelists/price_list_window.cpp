@@ -58,8 +58,9 @@ const QString kNoItem = QStringLiteral("Не выбран элемент ном�
 
 const char* const kCurrencies[] = {"RUB", "USD", "EUR"};
 
-// A wide character field would push the others out of sight.
-constexpr int kMaxSourceColumnWidth = 260;
+// A wide character field (or a sheet's title row) would push the others out of sight;
+// several columns stay in sight to map them by looking.
+constexpr int kMaxSourceColumnWidth = 200;
 
 // The small glyph buttons of the supplier and group boxes; the hint says what they do.
 QPushButton* makeToolButton(const char* name, const QString& glyph, const QString& hint) {
@@ -131,8 +132,9 @@ Tf_myimport::Tf_myimport(Database& db, QWidget* parent)
     left->addWidget(buildGroups(), 1);
 
     auto* right = new QVBoxLayout;
-    right->addWidget(buildSource(), 5);
-    right->addWidget(buildLoadSettings(), 4);
+    // The file's view takes what the load settings leave, to show more of its rows.
+    right->addWidget(buildSource(), 1);
+    right->addWidget(buildLoadSettings(), 0);
     right->addWidget(buildItemActions());
 
     auto* top = new QHBoxLayout;
@@ -142,9 +144,9 @@ Tf_myimport::Tf_myimport(Database& db, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
-    layout->addLayout(top, 11);
+    layout->addLayout(top, 13);
     layout->addWidget(buildNewItem());
-    layout->addWidget(DBGrid1, 6);
+    layout->addWidget(DBGrid1, 5);
 
     connectHandlers();
 }
@@ -250,6 +252,10 @@ QWidget* Tf_myimport::buildLoadSettings() {
     StringGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     StringGrid1->setColumnWidth(0, 110);
     StringGrid1->horizontalHeader()->setStretchLastSection(true);
+    // As high as its rows, so that the file's view above gets the rest.
+    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->setFixedHeight(kMappingRows * StringGrid1->verticalHeader()->defaultSectionSize() +
+                                2 * StringGrid1->frameWidth());
     StringGrid1->setToolTip(
         "Номера колонок источника (с 1), ID группы и фирмы; двойной щелчок по номеру колонки — "
         "выбор колонки из списка");
@@ -288,6 +294,7 @@ QWidget* Tf_myimport::buildLoadSettings() {
     mapping->addWidget(new QLabel("Колонка источника"), 0, 1);
     mapping->addWidget(StringGrid1, 1, 0, 1, 2);
     mapping->setColumnMinimumWidth(0, 110);
+    mapping->setRowStretch(2, 1);
 
     auto* range = new QHBoxLayout;
     range->addWidget(SpinEdit1, 1);

@@ -66,8 +66,11 @@ constexpr int kEditableColumns = 5;
 // Widths of the cells of the column-number strip over the file's view, until a file
 // is opened; then they are those of the view's columns.
 constexpr int kStripWidths[] = {91, 67, 80, 73, 64, 85};
-// A column of the file's view is fitted to its texts up to this width.
-constexpr int kMaxSourceColumnWidth = 260;
+// A column of the file's view is fitted to its texts up to this width, so that several
+// columns are in sight at once to map them by looking.
+constexpr int kMaxSourceColumnWidth = 200;
+// The mapping grid's title column: as wide as its longest title, the rest to the view.
+constexpr int kMappingTitleWidth = 140;
 
 // The record buttons of the project and object groups carry a glyph and their hint.
 QPushButton* glyphButton(const QString& name, const QString& glyph, const QString& hint) {
@@ -237,7 +240,7 @@ QWidget* Tf_project::buildSource() {
     StringGrid2->setObjectName("StringGrid2");
     StringGrid2->horizontalHeader()->hide();
     StringGrid2->verticalHeader()->hide();
-    StringGrid2->setColumnWidth(0, 251);
+    StringGrid2->setColumnWidth(0, kMappingTitleWidth);
     StringGrid2->setColumnWidth(1, 64);
     StringGrid2->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     StringGrid2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -255,7 +258,7 @@ QWidget* Tf_project::buildSource() {
     for (int row : kMappedRows) StringGrid2->setItemDelegateForRow(row, columnChoice);
     connect(StringGrid2, &QTableWidget::itemChanged, this, &Tf_project::markLeftOutRecords);
     StringGrid2->setFixedSize(
-        251 + 64 + 2 * StringGrid2->frameWidth(),
+        kMappingTitleWidth + 64 + 2 * StringGrid2->frameWidth(),
         kMappingRows * StringGrid2->rowHeight(0) + 2 * StringGrid2->frameWidth());
 
     SpinEdit3 = spinEdit("SpinEdit3", "Стартовая строка источника");
@@ -273,7 +276,7 @@ QWidget* Tf_project::buildSource() {
 
     auto* titles = new QHBoxLayout;
     auto* target = new QLabel("Колонка приемника");
-    target->setFixedWidth(251);
+    target->setFixedWidth(kMappingTitleWidth);
     titles->addWidget(target);
     titles->addWidget(new QLabel("Колонка источника"));
     titles->addStretch(1);
