@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     const int written = composition::importRecords(db, 1, 1, &table, {"2", "2", "2", "2", "2"},
-                                                   {"1", "2", "3", "4", "5"}, 1, kRecords + 1);
+                                                   {"1", "2", "3", "4", "5"}, 1, kRecords, true)
+                            .written;
     const double seconds = t.nsecsElapsed() / 1e9;
     const double grewMb = (peakKilobytes() - before) / 1024.0;
     std::printf(

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "app/options_window.h"
 #include "app/window_placement.h"
@@ -30,8 +31,9 @@ QString g_executableDir;
 // titles of the given columns in the given order; column 1 keeps what was typed.
 void writeMappingTitles(QTableWidget* grid, const DbGrid* source, const QList<int>& order) {
     const auto& columns = source->listModel()->columns();
-    grid->setRowCount(int(columns.size()));
-    for (int row = 0; row < grid->rowCount(); ++row) {
+    // Rows past the list's columns are the window's own; they keep their titles.
+    grid->setRowCount(std::max(grid->rowCount(), int(columns.size())));
+    for (int row = 0; row < int(columns.size()); ++row) {
         const QString title = row < order.size() ? columns[order[row]].title : QString();
         auto* item = new QTableWidgetItem(title);
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);

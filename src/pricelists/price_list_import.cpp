@@ -70,20 +70,23 @@ QByteArray recordText(const sources::TableSource& table, int record, int field) 
 }
 
 int loadRecords(Database& db, const sources::TableSource& table, const ImportPlan& plan, int first,
-                int last, const QString& currency, const Progress& progress) {
+                int last, const QString& currency, const Progress& progress,
+                WithoutPrice& withoutPrice) {
     Statement insert = db.prepare(
         "insert into tcomponents (fdescr, fcena, fgroup, ffirm, farticul, fvaluta) "
         "values (?, ?, ?, ?, ?, ?)");
     insert.setBatched().bind(3, plan.group).bind(4, plan.firm).bind(6, currency);
     int added = 0;
-    const bool finished =
-        readRecords(table, plan, first, last, progress, [&](const SourceRecord& record) {
+    const bool finished = readRecords(
+        table, plan, first, last, progress,
+        [&](const SourceRecord& record) {
             insert.bindUtf8(1, record.name)
                 .bindUtf8(2, record.price)
                 .bindUtf8(5, record.article)
                 .run();
             ++added;
-        });
+        },
+        &withoutPrice);
     insert.flush();
     if (!finished) throw AppError(QStringLiteral("Загрузка прервана, ничего не загружено."));
     return added;
@@ -102,7 +105,8 @@ ImportPlan planImport(const MappingCells& cells, int columnCount) {
 }
 
 bool readRecords(const sources::TableSource& table, const ImportPlan& plan, int first, int last,
-                 const Progress& progress, const std::function<void(const SourceRecord&)>& take) {
+                 const Progress& progress, const std::function<void(const SourceRecord&)>& take,
+                 WithoutPrice* withoutPrice) {
     const int from = std::max(first, 1);
     const int to = std::min(last, table.recordCount());
     const int total = std::max(0, to - from + 1);
@@ -115,6 +119,10 @@ bool readRecords(const sources::TableSource& table, const ImportPlan& plan, int 
         if (record.name.isEmpty()) continue;
         record.number = number;
         record.price = recordText(table, number, plan.priceField).replace('-', ',');
+        if (withoutPrice && textnum::trimmedView(QByteArrayView(record.price)).isEmpty()) {
+            ++withoutPrice->count;
+            if (!withoutPrice->keep) continue;
+        }
         record.article = recordText(table, number, plan.articleField);
         take(record);
     }
@@ -124,15 +132,42 @@ bool readRecords(const sources::TableSource& table, const ImportPlan& plan, int 
 
 int importPriceList(Database& db, const sources::TableSource* table, const MappingCells& cells,
                     int first, int last, const QString& currency, const Progress& progress) {
+    return loadPriceList(db, table, cells, first, last, currency, true, progress).added;
+}
+
+LoadResult loadPriceList(Database& db, const sources::TableSource* table, const MappingCells& cells,
+                         int first, int last, const QString& currency, bool keepWithoutPrice,
+                         const Progress& progress) {
+    LoadResult result;
+    result.first = first;
+    result.last = last;
+    result.withoutPrice.keep = keepWithoutPrice;
     if (last < first) {
         db.commit();
-        return 0;
+        return result;
     }
     if (!table) throw AppError(QStringLiteral("Не выбран файл источника."));
     const ImportPlan plan = planImport(cells, table->columnCount());
-    int added = 0;
-    db.transact([&] { added = loadRecords(db, *table, plan, first, last, currency, progress); });
-    return added;
+    result.first = std::max(first, 1);
+    result.last = std::min(last, table->recordCount());
+    db.transact([&] {
+        result.withoutPrice.count = 0;
+        result.added =
+            loadRecords(db, *table, plan, first, last, currency, progress, result.withoutPrice);
+    });
+    return result;
+}
+
+QString loadSummary(const LoadResult& result) {
+    const QString text = sources::loadedSummary(result.added, result.first, result.last);
+    const int without = result.withoutPrice.count;
+    if (without == 0) return text;
+    return text + (result.withoutPrice.keep
+                       ? QStringLiteral(".\nИз них без цены: %1.").arg(without)
+                       : QStringLiteral(".\nБез цены не загружено строк: %1 (разделы и "
+                                        "категории прайса). Чтобы загрузить и их, отметьте "
+                                        "«Загружать строки без цены».")
+                             .arg(without));
 }
 
 QString profileText(const QString& name, const QString& price, const QString& article) {

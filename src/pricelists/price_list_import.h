@@ -50,13 +50,23 @@ struct SourceRecord {
     QByteArray article;   // as read
 };
 
+// Which records without a price (supplier category rows, titles) readRecords hands on,
+// and how many it met.
+struct WithoutPrice {
+    bool keep = true;
+    int count = 0;  // records with a name and a blank price
+};
+
 // The one way records leave the source for the price list, shared by the load and the
 // refresh: records first..last (counted from 1, both included; numbers below 1 or past
 // the last record are passed over), names trimmed and blank ones skipped, each handed
-// to take in file order. progress is asked as the load describes; returns false when
-// it said stop. A record that cannot be read throws AppError naming it.
+// to take in file order; with withoutPrice given, records whose price is blank are
+// counted there and handed on only if it says keep. progress is asked as the load
+// describes; returns false when it said stop. A record that cannot be read throws
+// AppError naming it.
 bool readRecords(const sources::TableSource& table, const ImportPlan& plan, int first, int last,
-                 const Progress& progress, const std::function<void(const SourceRecord&)>& take);
+                 const Progress& progress, const std::function<void(const SourceRecord&)>& take,
+                 WithoutPrice* withoutPrice = nullptr);
 
 // Loads records first..last (counted from 1, both included) of table into
 // tcomponents, as one unit through one prepared statement, and commits. Numbers
@@ -67,6 +77,21 @@ bool readRecords(const sources::TableSource& table, const ImportPlan& plan, int 
 // record rolls the whole load back and throws AppError. Returns the rows added.
 int importPriceList(Database& db, const sources::TableSource* table, const MappingCells& cells,
                     int first, int last, const QString& currency, const Progress& progress = {});
+
+struct LoadResult {
+    int first = 0;  // the records looked at: the range as given, within the file
+    int last = 0;
+    int added = 0;
+    WithoutPrice withoutPrice;  // left out unless kept, and then among those added
+};
+// importPriceList(), leaving out records with a blank price unless keepWithoutPrice.
+LoadResult loadPriceList(Database& db, const sources::TableSource* table, const MappingCells& cells,
+                         int first, int last, const QString& currency, bool keepWithoutPrice,
+                         const Progress& progress = {});
+
+// What the window says when a load is done: the items added, the records looked at, and
+// what was left out.
+QString loadSummary(const LoadResult& result);
 
 // The supplier's column profile: the three column cells joined by commas, as they
 // stand ("2,5," when the article cell is empty).

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
@@ -43,6 +44,7 @@
 #include "ui/load_progress.h"
 #include "ui/named_widgets.h"
 #include "ui/prompts.h"
+#include "ui/source_preview.h"
 
 namespace {
 
@@ -56,8 +58,9 @@ const QString kNoItem = QStringLiteral("Не выбран элемент ном�
 
 const char* const kCurrencies[] = {"RUB", "USD", "EUR"};
 
-// A wide character field would push the others out of sight.
-constexpr int kMaxSourceColumnWidth = 260;
+// A wide character field (or a sheet's title row) would push the others out of sight;
+// several columns stay in sight to map them by looking.
+constexpr int kMaxSourceColumnWidth = 200;
 
 // The small glyph buttons of the supplier and group boxes; the hint says what they do.
 QPushButton* makeToolButton(const char* name, const QString& glyph, const QString& hint) {
@@ -129,8 +132,9 @@ Tf_myimport::Tf_myimport(Database& db, QWidget* parent)
     left->addWidget(buildGroups(), 1);
 
     auto* right = new QVBoxLayout;
-    right->addWidget(buildSource(), 5);
-    right->addWidget(buildLoadSettings(), 4);
+    // The file's view takes what the load settings leave, to show more of its rows.
+    right->addWidget(buildSource(), 1);
+    right->addWidget(buildLoadSettings(), 0);
     right->addWidget(buildItemActions());
 
     auto* top = new QHBoxLayout;
@@ -140,9 +144,9 @@ Tf_myimport::Tf_myimport(Database& db, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
-    layout->addLayout(top, 11);
+    layout->addLayout(top, 13);
     layout->addWidget(buildNewItem());
-    layout->addWidget(DBGrid1, 6);
+    layout->addWidget(DBGrid1, 5);
 
     connectHandlers();
 }
@@ -205,9 +209,12 @@ QWidget* Tf_myimport::buildSource() {
     Dbf1 = new sources::TableModel(this);
     DBGrid3 = new QTableView;
     DBGrid3->setObjectName("DBGrid3");
-    auto* shown = new BoundedText(DBGrid3);
-    shown->setSourceModel(Dbf1);
-    DBGrid3->setModel(shown);
+    preview = new SourcePreview(DBGrid3);
+    preview->setSourceModel(Dbf1);
+    DBGrid3->setModel(preview);
+    DBGrid3->setToolTip(
+        "Записи файла; номер колонки источника стоит в её заголовке. Серым — строки, которые "
+        "не загрузятся (без наименования или без цены)");
     DBGrid3->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid3->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -245,14 +252,29 @@ QWidget* Tf_myimport::buildLoadSettings() {
     StringGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     StringGrid1->setColumnWidth(0, 110);
     StringGrid1->horizontalHeader()->setStretchLastSection(true);
-    StringGrid1->setToolTip("Номера колонок источника (с 1), ID группы и фирмы");
+    // As high as its rows, so that the file's view above gets the rest.
+    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->setFixedHeight(kMappingRows * StringGrid1->verticalHeader()->defaultSectionSize() +
+                                2 * StringGrid1->frameWidth());
+    StringGrid1->setToolTip(
+        "Номера колонок источника (с 1), ID группы и фирмы; двойной щелчок по номеру колонки — "
+        "выбор колонки из списка");
+    auto* columnChoice = new SourceColumnChoice(preview, StringGrid1);
+    for (int row : {kNameRow, kPriceRow, kArticleRow})
+        StringGrid1->setItemDelegateForRow(row, columnChoice);
+    connect(StringGrid1, &QTableWidget::itemChanged, this, &Tf_myimport::markLeftOutRecords);
 
     btn_numcols =
         namedButton("btn_numcols", "Записать в профиль фирмы", "Записать колонки в профиль фирмы");
     SpinEdit1 = makeSpin("SpinEdit1", "Стартовая строка источника");
     btn_move_down = namedButton("btn_move_down", "↓", "Перепестить курсор в источнике");
     btn_move_down->setFixedWidth(30);
-    SpinEdit2 = makeSpin("SpinEdit2", "Конечная строка источника");
+    SpinEdit2 = makeSpin("SpinEdit2", "Конечная строка источника (включительно)");
+    cb_keep_noprice = new QCheckBox("Загружать строки без цены");
+    cb_keep_noprice->setObjectName("cb_keep_noprice");
+    cb_keep_noprice->setToolTip(
+        "Строки без цены — обычно разделы и категории прайса; без флажка они не загружаются");
+    connect(cb_keep_noprice, &QCheckBox::toggled, this, &Tf_myimport::markLeftOutRecords);
 
     RadioGroup1 = new QGroupBox("Валюта");
     RadioGroup1->setObjectName("RadioGroup1");
@@ -272,6 +294,7 @@ QWidget* Tf_myimport::buildLoadSettings() {
     mapping->addWidget(new QLabel("Колонка источника"), 0, 1);
     mapping->addWidget(StringGrid1, 1, 0, 1, 2);
     mapping->setColumnMinimumWidth(0, 110);
+    mapping->setRowStretch(2, 1);
 
     auto* range = new QHBoxLayout;
     range->addWidget(SpinEdit1, 1);
@@ -283,6 +306,7 @@ QWidget* Tf_myimport::buildLoadSettings() {
     settings->addStretch();
     settings->addWidget(new QLabel("Выбор диапазона строк в  DBF"));
     settings->addLayout(range);
+    settings->addWidget(cb_keep_noprice);
     settings->addWidget(RadioGroup1);
 
     auto* box = new QGroupBox("Настройка загрузки в БД");
@@ -530,7 +554,23 @@ void Tf_myimport::openSource(const QString& path, const sources::OpenOptions& op
     }
     if (cb_sheet->isEnabled()) m_wantedSheet = cb_sheet->currentText();
     fitSourceColumns();
+    markLeftOutRecords();
     showSourceRecord(1);
+}
+
+// The records the load would leave out with the mapping and the box as they are now are
+// greyed in the file's view.
+void Tf_myimport::markLeftOutRecords() {
+    const auto column = [this](int row) {
+        bool ok = false;
+        const int number = mappingCell(row).trimmed().toInt(&ok);
+        return ok && number >= 1 && number <= Dbf1->columnCount() ? number - 1 : -1;
+    };
+    QList<SourcePreview::Required> required{{column(kNameRow), "Не загружается: нет наименования"}};
+    if (!cb_keep_noprice->isChecked())
+        required << SourcePreview::Required{
+            column(kPriceRow), "Не загружается: нет цены (раздел или категория прайса)"};
+    preview->setRequired(required);
 }
 
 // The file shown, read again with the choices of the combos.
@@ -645,13 +685,17 @@ void Tf_myimport::btn_add_compoClick() {
         const int first = SpinEdit1->value();
         const int last = SpinEdit2->value();
         const pricelist::MappingCells cells = mappingCells();
-        LoadProgress progress(this, db, "Загрузка записей из файла…", "progress_load");
-        const BusyCursor busy;
-        pricelist::importPriceList(
-            db, Dbf1->table(), cells, first, last, currencyCode(),
-            [&progress](int done, int total) { return progress.step(done, total); });
+        pricelist::LoadResult result;
+        {
+            LoadProgress progress(this, db, "Загрузка записей из файла…", "progress_load");
+            const BusyCursor busy;
+            result = pricelist::loadPriceList(
+                db, Dbf1->table(), cells, first, last, currencyCode(), cb_keep_noprice->isChecked(),
+                [&progress](int done, int total) { return progress.step(done, total); });
+        }
         db.dataOpen1();
         if (last >= first) showSourceRecord(last);
+        prompts().message(this, windowTitle(), pricelist::loadSummary(result));
     });
 }
 

@@ -10,6 +10,8 @@ class Database;
 class DbGrid;
 class CheckGroup;
 class QButtonGroup;
+class QCheckBox;
+class SourcePreview;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -59,13 +61,15 @@ class Tf_myimport : public QWidget {
     QTableWidget* StringGrid2;  // numbers over the view's first six columns
     QTableView* DBGrid3;        // the records of the file
     sources::TableModel* Dbf1;  // the file open in the view, if any
+    SourcePreview* preview;     // the view's model: numbered titles, left-out records grey
 
     // Load settings
     QTableWidget* StringGrid1;  // mapping of source columns
     QPushButton* btn_numcols;
     QSpinBox* SpinEdit1;  // first record of the range
     QPushButton* btn_move_down;
-    QSpinBox* SpinEdit2;  // last record of the range
+    QSpinBox* SpinEdit2;         // last record of the range
+    QCheckBox* cb_keep_noprice;  // "Загружать строки без цены"
     QGroupBox* RadioGroup1;
     QButtonGroup* RadioGroup1Items;  // ids 0, 1, 2: "RUB", "USD", "EUR"
 
@@ -136,6 +140,7 @@ class Tf_myimport : public QWidget {
     void applySourceSettings(qint64 firm);
     void showSourceRecord(int record);
     void fitSourceColumns();
+    void markLeftOutRecords();
     QString encodingChoice() const;
 
     // The sheet the supplier's settings name, until a book is opened with it.

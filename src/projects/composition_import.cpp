@@ -32,12 +32,11 @@ int readColumn(const QString& cell, const QString& label, int fieldCount) {
 void checkRange(int start, int end, int recordCount) {
     if (start < 1)
         throw AppError(tr("Стартовая строка %1 вне файла: записи нумеруются с 1").arg(start));
-    if (end - 1 > recordCount)
-        throw AppError(tr("Конечная строка %1 вне файла: в нём записей %2. Конечная строка "
-                          "не берётся, для всех записей укажите от 1 до %3")
+    if (end > recordCount)
+        throw AppError(tr("Конечная строка %1 вне файла: в нём записей %2. Для всех записей "
+                          "укажите от 1 до %2")
                            .arg(end)
-                           .arg(recordCount)
-                           .arg(recordCount + 1));
+                           .arg(recordCount));
 }
 
 QString insertStatement(qint64 project, qint64 object) {
@@ -59,18 +58,38 @@ QString cell(const sources::TableSource& table, int record, int field) {
     }
 }
 
+int optionalColumn(const QString& cell, const QString& label, int fieldCount) {
+    return textnum::trimmed(cell).isEmpty() ? -1 : readColumn(cell, label, fieldCount);
+}
+
+QString optionalCell(const sources::TableSource& table, int record, int field) {
+    return field < 0 ? QString() : cell(table, record, field);
+}
+
 Line recordLine(const sources::TableSource& table, int record, const Mapping& m) {
-    return trimmedLine(cell(table, record, m[0]), cell(table, record, m[1]),
-                       cell(table, record, m[2]), cell(table, record, m[3]),
-                       cell(table, record, m[4]));
+    const auto& f = m.fields;
+    Line line = trimmedLine(cell(table, record, f[0]), optionalCell(table, record, f[1]),
+                            cell(table, record, f[2]), cell(table, record, f[3]),
+                            optionalCell(table, record, f[4]));
+    if (line.model.isEmpty()) line.model = textnum::trimmed(optionalCell(table, record, m.code));
+    if (line.firm.isEmpty()) line.firm = textnum::trimmed(optionalCell(table, record, m.supplier));
+    return line;
 }
 
 }  // namespace
 
 Mapping readMapping(const QStringList& cells, const QStringList& labels, int fieldCount) {
-    Mapping mapping{};
+    Mapping mapping;
+    mapping.code = optionalColumn(cells.value(kCodeCell), labels.value(kCodeCell), fieldCount);
+    mapping.supplier =
+        optionalColumn(cells.value(kSupplierCell), labels.value(kSupplierCell), fieldCount);
+    // The model and the manufacturer may be left to their stand-ins alone (a
+    // specification has "Код продукции" and "Поставщик" and no such columns).
+    const bool standIn[kMappedFields] = {false, mapping.code >= 0, false, false,
+                                         mapping.supplier >= 0};
     for (int r = 0; r < kMappedFields; ++r)
-        mapping[r] = readColumn(cells.value(r), labels.value(r), fieldCount);
+        mapping.fields[r] = standIn[r] ? optionalColumn(cells.value(r), labels.value(r), fieldCount)
+                                       : readColumn(cells.value(r), labels.value(r), fieldCount);
     return mapping;
 }
 
@@ -80,37 +99,63 @@ Line trimmedLine(const QString& descr, const QString& model, const QString& quan
             textnum::trimmed(izm), textnum::trimmed(firm)};
 }
 
-int importRecords(Database& db, qint64 project, qint64 object, const sources::TableSource* table,
-                  const QStringList& mappingCells, const QStringList& labels, int start, int end,
-                  const Progress& progress) {
-    const bool anyRecord = end - 1 >= start;
-    Mapping m{};
+ImportResult importRecords(Database& db, qint64 project, qint64 object,
+                           const sources::TableSource* table, const QStringList& mappingCells,
+                           const QStringList& labels, int start, int end, bool keepWithoutQuantity,
+                           const Progress& progress) {
+    const bool anyRecord = end >= start;
+    Mapping m;
     if (anyRecord) {
         if (!table) throw AppError(tr("Не открыт файл источника"));
         m = readMapping(mappingCells, labels, table->columnCount());
         checkRange(start, end, table->recordCount());
     }
-    const int total = anyRecord ? end - start : 0;
-    int written = 0;
+    const int total = anyRecord ? end - start + 1 : 0;
+    ImportResult result;
+    result.withoutQuantityKept = keepWithoutQuantity;
     db.transact([&] {
+        result = ImportResult{0, 0, keepWithoutQuantity, 0};
         db.exec("delete from tpro_complects where fproject=" + QString::number(project) +
                 " and fobject=" + QString::number(object));
         if (!anyRecord) return;
         Statement insert = db.prepare(insertStatement(project, object));
         insert.setBatched();
-        for (int i = start; i < end; ++i) {
+        for (int i = start; i <= end; ++i) {
             const int done = i - start;
             if (progress && done % kProgressStep == 0 && !progress(done, total))
                 throw AppError(tr("Загрузка прервана, ничего не изменено."));
             const Line line = recordLine(*table, i, m);
-            if (line.descr.isEmpty()) continue;
+            if (line.descr.isEmpty()) {
+                ++result.withoutName;
+                continue;
+            }
+            if (line.quantity.isEmpty()) {
+                ++result.withoutQuantity;
+                if (!keepWithoutQuantity) continue;
+            }
             insert.bindAll({line.descr, line.model, line.izm, line.quantity, line.firm}).run();
-            ++written;
+            ++result.written;
         }
         insert.flush();
         if (progress) progress(total, total);
     });
-    return written;
+    return result;
+}
+
+QString importSummary(const ImportResult& result, int start, int end) {
+    QString text = sources::loadedSummary(result.written, start, end);
+    if (result.withoutQuantity > 0) {
+        text += result.withoutQuantityKept
+                    ? tr(".\nИз них без количества: %1.").arg(result.withoutQuantity)
+                    : tr(".\nБез количества не загружено строк: %1 (заголовки разделов, "
+                         "продолжения наименований). Чтобы загрузить и их, отметьте "
+                         "«Загружать строки без количества».")
+                          .arg(result.withoutQuantity);
+    }
+    if (result.withoutName > 0)
+        text += (result.withoutQuantity > 0 ? tr("\n") : tr(".\n")) +
+                tr("Без наименования пропущено строк: %1.").arg(result.withoutName);
+    return text;
 }
 
 QVector<Line> withNames(const QVector<Line>& lines) {

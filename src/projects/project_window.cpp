@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -11,8 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
@@ -20,6 +21,7 @@
 
 #include "projects/composition_import.h"
 #include "projects/composition_model.h"
+#include "projects/composition_profile.h"
 #include "sources/table_model.h"
 #include "sources/table_source.h"
 #include "store/app_error.h"
@@ -35,6 +37,7 @@
 #include "ui/load_progress.h"
 #include "ui/named_widgets.h"
 #include "ui/prompts.h"
+#include "ui/source_preview.h"
 
 namespace {
 
@@ -44,10 +47,18 @@ const QString kReplaceQuestion =
 const QString kNoProject = QStringLiteral("Не выбран проект");
 const QString kNoObject = QStringLiteral("Не выбран объект");
 
-// Rows of the mapping grid: the five mapped fields, then the two ids shown on click.
-constexpr int kMappingRows = 7;
+// Rows of the mapping grid: the five mapped fields, the two ids shown on click, then
+// the two optional columns (product code, supplier).
+constexpr int kMappingRows = 9;
 constexpr int kProjectIdRow = 5;
 constexpr int kObjectIdRow = 6;
+constexpr int kCodeRow = 7;
+constexpr int kSupplierRow = 8;
+// The mapping grid's rows in the order the import takes their cells.
+constexpr int kMappedRows[composition::kMappingCells] = {0, 1, 2, 3, 4, kCodeRow, kSupplierRow};
+const char* const kOptionalTitles[] = {"Код продукции", "Поставщик"};
+constexpr int kNameRow = 0;
+constexpr int kQuantityRow = 2;
 // Composition grid columns feeding mapping rows 0..6, as the main window writes them.
 constexpr int kMappingOrder[kMappingRows] = {0, 1, 4, 2, 3, 5, 6};
 // Columns of the composition grid the user may edit: the five texts of a line.
@@ -55,20 +66,11 @@ constexpr int kEditableColumns = 5;
 // Widths of the cells of the column-number strip over the file's view, until a file
 // is opened; then they are those of the view's columns.
 constexpr int kStripWidths[] = {91, 67, 80, 73, 64, 85};
-// A column of the file's view is fitted to its texts up to this width.
-constexpr int kMaxSourceColumnWidth = 260;
-
-// The file's view titles each column with its source-column number, so the number
-// stays in sight when the view is scrolled sideways.
-class NumberedColumns : public BoundedText {
-  public:
-    using BoundedText::BoundedText;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        const QVariant title = BoundedText::headerData(section, orientation, role);
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return title;
-        return QStringLiteral("%1: %2").arg(section + 1).arg(title.toString());
-    }
-};
+// A column of the file's view is fitted to its texts up to this width, so that several
+// columns are in sight at once to map them by looking.
+constexpr int kMaxSourceColumnWidth = 200;
+// The mapping grid's title column: as wide as its longest title, the rest to the view.
+constexpr int kMappingTitleWidth = 140;
 
 // The record buttons of the project and object groups carry a glyph and their hint.
 QPushButton* glyphButton(const QString& name, const QString& glyph, const QString& hint) {
@@ -177,15 +179,18 @@ QWidget* Tf_project::buildSource() {
     Dbf1 = new sources::TableModel(this);
     DBGrid3 = new QTableView;
     DBGrid3->setObjectName("DBGrid3");
-    DBGrid3->setModel(new NumberedColumns(DBGrid3));
-    static_cast<NumberedColumns*>(DBGrid3->model())->setSourceModel(Dbf1);
+    preview = new SourcePreview(DBGrid3);
+    preview->setSourceModel(Dbf1);
+    DBGrid3->setModel(preview);
     DBGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid3->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid3->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid3->setAlternatingRowColors(true);
     DBGrid3->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     DBGrid3->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    DBGrid3->setToolTip("Записи файла; номер колонки источника стоит в её заголовке");
+    DBGrid3->setToolTip(
+        "Записи файла; номер колонки источника стоит в её заголовке. Серым — строки, которые "
+        "не загрузятся (без наименования или без количества)");
 
     // The strip labels the view's columns: it starts where the view's first column does.
     auto* stripIndent = new QWidget;
@@ -235,22 +240,43 @@ QWidget* Tf_project::buildSource() {
     StringGrid2->setObjectName("StringGrid2");
     StringGrid2->horizontalHeader()->hide();
     StringGrid2->verticalHeader()->hide();
-    StringGrid2->setColumnWidth(0, 251);
+    StringGrid2->setColumnWidth(0, kMappingTitleWidth);
     StringGrid2->setColumnWidth(1, 64);
     StringGrid2->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     StringGrid2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StringGrid2->setToolTip("Колонка источника: номер колонки файла (с 1) для каждого поля строки");
+    StringGrid2->setToolTip(
+        "Колонка источника: номер колонки файла (с 1) для каждого поля строки; двойной щелчок — "
+        "выбор колонки из списка. «Код продукции» и «Поставщик» можно не задавать: они "
+        "заполняют пустые модель и производителя");
+    for (int i = 0; i < 2; ++i) {
+        auto* title = new QTableWidgetItem(QString::fromUtf8(kOptionalTitles[i]));
+        title->setFlags(title->flags() & ~Qt::ItemIsEditable);
+        StringGrid2->setItem(kCodeRow + i, 0, title);
+    }
+    auto* columnChoice = new SourceColumnChoice(preview, StringGrid2);
+    for (int row : kMappedRows) StringGrid2->setItemDelegateForRow(row, columnChoice);
+    connect(StringGrid2, &QTableWidget::itemChanged, this, &Tf_project::markLeftOutRecords);
     StringGrid2->setFixedSize(
-        251 + 64 + 2 * StringGrid2->frameWidth(),
+        kMappingTitleWidth + 64 + 2 * StringGrid2->frameWidth(),
         kMappingRows * StringGrid2->rowHeight(0) + 2 * StringGrid2->frameWidth());
 
     SpinEdit3 = spinEdit("SpinEdit3", "Стартовая строка источника");
-    SpinEdit4 = spinEdit("SpinEdit4", "Конечная строка источника (сама не берётся)");
+    SpinEdit4 = spinEdit("SpinEdit4", "Конечная строка источника (включительно)");
+    cb_keep_noqty = new QCheckBox("Загружать строки без количества");
+    cb_keep_noqty->setObjectName("cb_keep_noqty");
+    cb_keep_noqty->setToolTip(
+        "Строки без количества — обычно заголовки разделов и продолжения длинных "
+        "наименований; без флажка они не загружаются");
+    connect(cb_keep_noqty, &QCheckBox::toggled, this, &Tf_project::markLeftOutRecords);
+    btn_profile = namedButton("btn_profile", "Записать в профиль проекта",
+                              "Запомнить колонки для выбранного проекта и такого же файла; "
+                              "загрузка запоминает их сама");
+    connect(btn_profile, &QPushButton::clicked, this, &Tf_project::btn_profileClick);
 
     auto* titles = new QHBoxLayout;
     auto* target = new QLabel("Колонка приемника");
-    target->setFixedWidth(251);
+    target->setFixedWidth(kMappingTitleWidth);
     titles->addWidget(target);
     titles->addWidget(new QLabel("Колонка источника"));
     titles->addStretch(1);
@@ -268,13 +294,15 @@ QWidget* Tf_project::buildSource() {
     mapping->addWidget(StringGrid2);
     mapping->addSpacing(6);
     mapping->addLayout(range);
+    mapping->addWidget(cb_keep_noqty);
+    mapping->addWidget(btn_profile);
     mapping->addStretch(1);
 
     auto* layout = new QHBoxLayout(GroupBox2);
     layout->addLayout(view, 1);
     layout->addSpacing(8);
     layout->addLayout(mapping, 0);
-    GroupBox2->setFixedHeight(300);
+    GroupBox2->setFixedHeight(380);
     return GroupBox2;
 }
 
@@ -509,7 +537,10 @@ void Tf_project::btn_del_firmClick() {
         if (SQL_projects.isEmpty()) return;
         const qint64 project = requireId(SQL_projects, kNoProject);
         SQL_projects.close();
-        db.transact([&] { db.exec(idSql("delete from tprojects  where _id=", project)); });
+        db.transact([&] {
+            db.exec(idSql("delete from tprojects  where _id=", project));
+            composition::deleteProfile(db, project);
+        });
         db.dataOpen1();
     });
 }
@@ -562,6 +593,12 @@ void Tf_project::reopenOwnLists() {
 
 void Tf_project::DBGrid2CellClick() {
     StringGrid2->setItem(kProjectIdRow, 1, new QTableWidgetItem(SQL_projects.field(u"_id")));
+    runAction(this, [this] {
+        const std::optional<qint64> project = SQL_projects.currentId();
+        if (!project) return;
+        if (const auto profile = composition::projectProfile(db, *project))
+            setMappingCells(profile->cells);
+    });
 }
 
 void Tf_project::DBGrid4CellClick() {
@@ -601,6 +638,43 @@ void Tf_project::openSource(const QString& path, int sheet) {
     }
     column_fit::fitToContents(DBGrid3, kMaxSourceColumnWidth);
     syncStrip();
+    const std::optional<qint64> project = SQL_projects.currentId();
+    if (const auto profile = composition::layoutProfile(db, composition::layoutOf(*Dbf1->table()),
+                                                        project.value_or(-1)))
+        setMappingCells(profile->cells);
+    markLeftOutRecords();
+}
+
+// The records the import would leave out with the mapping and the box as they are now
+// are greyed in the file's view.
+void Tf_project::markLeftOutRecords() {
+    const auto column = [this](int row) {
+        const QTableWidgetItem* item = StringGrid2->item(row, 1);
+        bool ok = false;
+        const int number = item ? item->text().trimmed().toInt(&ok) : 0;
+        return ok && number >= 1 && number <= Dbf1->columnCount() ? number - 1 : -1;
+    };
+    QList<SourcePreview::Required> required{{column(kNameRow), "Не загружается: нет наименования"}};
+    if (!cb_keep_noqty->isChecked())
+        required << SourcePreview::Required{
+            column(kQuantityRow),
+            "Не загружается: нет количества (заголовок раздела или продолжение наименования)"};
+    preview->setRequired(required);
+}
+
+void Tf_project::setMappingCells(const QStringList& cells) {
+    for (int i = 0; i < composition::kMappingCells; ++i)
+        StringGrid2->setItem(kMappedRows[i], 1, new QTableWidgetItem(cells.value(i)));
+}
+
+void Tf_project::btn_profileClick() {
+    runAction(this, [this] {
+        const qint64 project = requireId(SQL_projects, kNoProject);
+        const QString layout = Dbf1->table() ? composition::layoutOf(*Dbf1->table()) : QString();
+        db.transact([&] { composition::keepProfile(db, project, {layout, mappingCells()}); });
+        db.dataOpen1();
+        prompts().message(this, windowTitle(), "Колонки записаны в профиль проекта");
+    });
 }
 
 // Each cell of the strip is as wide as the part of its view column in sight, so the cells
@@ -621,7 +695,7 @@ void Tf_project::syncStrip() {
 
 QStringList Tf_project::mappingCells() const {
     QStringList cells;
-    for (int r = 0; r < composition::kMappedFields; ++r) {
+    for (int r : kMappedRows) {
         const QTableWidgetItem* item = StringGrid2->item(r, 1);
         cells << (item ? item->text() : QString());
     }
@@ -632,6 +706,7 @@ QStringList Tf_project::mappingLabels() const {
     const auto& columns = DBGrid1->listModel()->columns();
     QStringList labels;
     for (int r = 0; r < composition::kMappedFields; ++r) labels << columns[kMappingOrder[r]].title;
+    for (const char* title : kOptionalTitles) labels << QString::fromUtf8(title);
     return labels;
 }
 
@@ -658,18 +733,27 @@ void Tf_project::btn_add_pro_complectsClick() {
         if (!prompts().question(this, kReplaceCaption, kReplaceQuestion)) return;
         const qint64 project = requireId(SQL_projects, kNoProject);
         const qint64 object = requireId(SQL_objects, kNoObject);
+        const int start = SpinEdit3->value();
+        const int end = SpinEdit4->value();
+        composition::ImportResult result;
         {
-            LoadProgress progress(this, db, "Загрузка записей из DBF…", "progress_load");
+            LoadProgress progress(this, db, "Загрузка записей из файла…", "progress_load");
             const BusyCursor busy;
             keepingEdits([&] {
-                composition::importRecords(
-                    db, project, object, Dbf1->table(), mappingCells(), mappingLabels(),
-                    SpinEdit3->value(), SpinEdit4->value(),
+                result = composition::importRecords(
+                    db, project, object, Dbf1->table(), mappingCells(), mappingLabels(), start, end,
+                    cb_keep_noqty->isChecked(),
                     [&progress](int done, int total) { return progress.step(done, total); });
             });
         }
+        // The mapping that loaded the file is the project's from now on.
+        if (end >= start && Dbf1->table()) {
+            const composition::Profile profile{composition::layoutOf(*Dbf1->table()),
+                                               mappingCells()};
+            db.transact([&] { composition::keepProfile(db, project, profile); });
+        }
         db.dataOpen1();
-        prompts().message(this, windowTitle(), "Записано");
+        prompts().message(this, windowTitle(), composition::importSummary(result, start, end));
     });
 }
 

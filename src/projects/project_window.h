@@ -11,7 +11,9 @@ class Database;
 class DbGrid;
 class CheckGroup;
 class CompositionModel;
+class QCheckBox;
 class QComboBox;
+class SourcePreview;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -50,9 +52,12 @@ class Tf_project : public QWidget {
     QTableWidget* StringGrid3;  // numbers of the view's first six columns
     QTableView* DBGrid3;        // the file's records
     sources::TableModel* Dbf1;
+    SourcePreview* preview;     // the view's model: numbered titles, left-out records grey
     QTableWidget* StringGrid2;  // mapping of source columns
     QSpinBox* SpinEdit3;        // first record taken
-    QSpinBox* SpinEdit4;        // record after the last one taken
+    QSpinBox* SpinEdit4;        // last record taken
+    QCheckBox* cb_keep_noqty;   // "Загружать строки без количества"
+    QPushButton* btn_profile;   // "Записать в профиль проекта"
 
     // Projects.
     QGroupBox* GroupBox1;
@@ -99,6 +104,7 @@ class Tf_project : public QWidget {
     void BitBtn1Click();
     void btn_add_pro_complectsClick();
     void btn_add_pro_complects2Click();
+    void btn_profileClick();
 
     void btn_filtreClick();
     void btn_add_pro_complects1Click();
@@ -122,6 +128,8 @@ class Tf_project : public QWidget {
     void showCompositionRow(int listRow);
     void openSource(const QString& path, int sheet = 0);
     void syncStrip();
+    void markLeftOutRecords();
+    void setMappingCells(const QStringList& cells);
     QStringList mappingCells() const;
     QStringList mappingLabels() const;
     qint64 currentLineId() const;

@@ -78,4 +78,14 @@ Error fileError(const QString& path, const QString& reason) {
                      .arg(QDir::toNativeSeparators(path), reason));
 }
 
+QString loadedSummary(int loaded, int first, int last) {
+    const int tens = loaded % 100;
+    const int ones = loaded % 10;
+    const char* form = "Загружено %1 строк (строки %2–%3)";
+    if (ones == 1 && tens != 11) form = "Загружена %1 строка (строки %2–%3)";
+    if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14))
+        form = "Загружено %1 строки (строки %2–%3)";
+    return QString::fromUtf8(form).arg(loaded).arg(first).arg(last);
+}
+
 }  // namespace sources

@@ -88,6 +88,10 @@ QString nameOfSeparator(QChar separator);
 // "A", "B", ..., "Z", "AA", ...: the name of column `column` (from 0) of a sheet.
 QString columnLetters(int column);
 
+// What an import says it loaded: «Загружено 5 строк (строки 1–6)», the noun and verb
+// agreeing with the count («Загружена 1 строка», «Загружено 3 строки»).
+QString loadedSummary(int loaded, int first, int last);
+
 // The Russian wording of a refusal: «Не удалось прочитать файл «PATH»: REASON.»
 Error fileError(const QString& path, const QString& reason);
 

@@ -37,6 +37,10 @@ QStringList schemaStatements() {
         "fcomponent integer, fdate varchar(19), fcena_old varchar(50), fvaluta_old varchar(3), "
         "fcena varchar(50), fvaluta varchar(3))",
         "create index if not exists tprice_history_fcomponent on tprice_history (fcomponent)",
+        // The documentation import's column mapping per project (see
+        // projects/composition_profile.h); added to files made before it.
+        "create table if not exists tpro_profiles (_id integer primary key autoincrement, "
+        "fproject integer, flayout varchar(4000), fnumcols varchar(100))",
     };
 }
 

@@ -255,6 +255,43 @@ class PriceListImportTest : public QObject {
         const pricelist::ProfileCells p = pricelist::parseProfile(profile);
         QCOMPARE(QStringList({p.name, p.price, p.article}), cells);
     }
+
+    // A distributor's list: categories with a name and no price among the goods. The
+    // user enters the rows seen in the view, 3 to 11, the last one included.
+    void rowsWithoutPriceAreLeftOutUnlessKept_data() {
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("said");
+        const QStringList goods{"Кабель ВВГнг(А)-LS 3х1,5|48,9",
+                                "Кабель ВВГнг(А)-LS 3х2,5|71,35",
+                                "Кабель ВВГнг(А)-LS 5х4|189",
+                                "Выключатель автоматический ВА47-29 1Р 16А C|212,4",
+                                "Выключатель автоматический ВА47-29 1Р 25А C|219,8",
+                                "Выключатель автоматический ВА47-29 3Р 32А C|1 250,40"};
+        QTest::newRow("left out")
+            << false << goods
+            << "Загружено 6 строк (строки 3–11).\nБез цены не загружено строк: 3 (разделы и "
+               "категории прайса). Чтобы загрузить и их, отметьте «Загружать строки без цены».";
+        QStringList all = goods;
+        all.insert(0, "Кабельная продукция|");
+        all.insert(4, "Автоматические выключатели|");
+        all.insert(5, "Серия ВА47-29|");
+        QTest::newRow("kept") << true << all
+                              << "Загружено 9 строк (строки 3–11).\nИз них без цены: 3.";
+    }
+    void rowsWithoutPriceAreLeftOutUnlessKept() {
+        QFETCH(bool, keep);
+        QFETCH(QStringList, names);
+        QFETCH(QString, said);
+        const auto table = sources::openTable(fixture("price_sections.xlsx"));
+        QCOMPARE(table->recordCount(), 11);
+        const pricelist::LoadResult result = pricelist::loadPriceList(
+            *db, table.get(), {"2", "4", "1", "1", "1"}, 3, 11, "RUB", keep);
+        QCOMPARE(result.added, names.size());
+        QCOMPARE(result.withoutPrice.count, 3);
+        QCOMPARE(rows(*db, "select fdescr, fcena from tcomponents order by _id"), names);
+        QCOMPARE(pricelist::loadSummary(result), said);
+    }
 };
 
 QTEST_GUILESS_MAIN(PriceListImportTest)

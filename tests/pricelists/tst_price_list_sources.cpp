@@ -83,7 +83,7 @@ class PriceListSourcesTest : public QObject {
         QCOMPARE(items(w->cb_sheet), QStringList({"Прайс", "Склад"}));
         QCOMPARE(w->cb_sheet->currentText(), QString("Прайс"));
         QCOMPARE(w->DBGrid3->model()->rowCount(), 8);
-        QCOMPARE(w->DBGrid3->model()->headerData(1, Qt::Horizontal).toString(), QString("B"));
+        QCOMPARE(w->DBGrid3->model()->headerData(1, Qt::Horizontal).toString(), QString("2 · B"));
         QCOMPARE(viewText(w, 2, 1), QString("1577,6"));
 
         clickRow(w->DBGrid2, 0);  // Альфа: name 1, price 2, article 3

@@ -1,5 +1,6 @@
 // The price-list window over a real database, as start-up builds it: suppliers and
 // groups, the DBF source and the load, the profile, filters, deletions and items.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,7 +139,8 @@ class PriceListWindowTest : public QObject {
                       {"e_dbf", nullptr},
                       {"cb_encoding", nullptr},
                       {"SpinEdit1", "Стартовая строка источника"},
-                      {"SpinEdit2", "Конечная строка источника"},
+                      {"SpinEdit2", "Конечная строка источника (включительно)"},
+                      {"cb_keep_noprice", nullptr},
                       {"e_cena", "Новая цена"},
                       {"e_descr", "Наименование"},
                       {"e_cena1", "Цена"},
@@ -362,22 +364,26 @@ class PriceListWindowTest : public QObject {
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("last");
         QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("said");
         const QStringList all{"Кабель ВВГнг 3х2,5|12,50       |  AB-1      |USD",
                               "Щит ЩРн-12| 100        |C3          |USD",
                               "Розетка 'Этюд'|7,5,1       |            |USD",
                               "Автомат ВА47-29|250         |D4          |USD",
                               "Последняя позиция|0,99        |E5          |USD"};
-        QTest::newRow("1 to 6") << 1 << 6 << all;
-        QTest::newRow("5 to 3") << 5 << 3 << QStringList();
-        QTest::newRow("2 to 2, a blank name") << 2 << 2 << QStringList();
-        QTest::newRow("3 to 3") << 3 << 3 << all.mid(1, 1);
-        QTest::newRow("0 to 100000") << 0 << 100000 << all;
+        QTest::newRow("1 to 6") << 1 << 6 << all << "Загружено 5 строк (строки 1–6)";
+        QTest::newRow("5 to 3") << 5 << 3 << QStringList() << "Загружено 0 строк (строки 5–3)";
+        QTest::newRow("2 to 2, a blank name")
+            << 2 << 2 << QStringList() << "Загружено 0 строк (строки 2–2)";
+        QTest::newRow("3 to 3") << 3 << 3 << all.mid(1, 1) << "Загружена 1 строка (строки 3–3)";
+        // The range said is the records there are.
+        QTest::newRow("0 to 100000") << 0 << 100000 << all << "Загружено 5 строк (строки 1–6)";
     }
 
     void load() {
         QFETCH(int, first);
         QFETCH(int, last);
         QFETCH(QStringList, items);
+        QFETCH(QString, said);
         Fixture f;
         Tf_myimport* w = f.w;
         openFile(f, kSupplierFile);
@@ -391,7 +397,8 @@ class PriceListWindowTest : public QObject {
         w->SpinEdit2->setValue(last);
         w->SQL_firms.setCurrentRow(1);
         click(w->btn_add_compo);
-        QVERIFY(f.t.prompts.shown.size() == 1);  // the file dialog; no message after a load
+        QCOMPARE(f.t.prompts.errors(), QStringList());
+        QCOMPARE(f.t.prompts.messages(), QStringList{said});
         QCOMPARE(f.t.query("select fdescr, fcena, farticul, fvaluta from tcomponents "
                            "where _id>4 order by _id"),
                  items);
@@ -562,6 +569,51 @@ class PriceListWindowTest : public QObject {
                            "from tcomponents where _id=5"),
                  QStringList{"Лоток 'Стандарт'| 10,5 |2|2| L-1 |EUR"});
         QVERIFY(f.t.prompts.shown.isEmpty());
+    }
+
+    // A distributor's book: the estimator sees rows 1 to 11, enters 3 to 11 and loads. The
+    // last row is loaded; the category rows, greyed in the view, are left out and counted,
+    // until the box keeps them.
+    void categoriesWithoutPriceAreLeftOut() {
+        Fixture f;
+        Tf_myimport* w = f.w;
+        openFile(f, fixture("pricelists/price_sections.xlsx"));
+        QAbstractItemModel* view = w->DBGrid3->model();
+        QCOMPARE(view->headerData(3, Qt::Horizontal).toString(), QString("4 · D"));
+        const int lastShown = view->headerData(view->rowCount() - 1, Qt::Vertical).toInt();
+        QCOMPARE(lastShown, 11);
+        clickRow(w->DBGrid2, 1);
+        clickRow(w->DBGrid4, 1);
+        setCell(w->StringGrid1, 0, "2");
+        setCell(w->StringGrid1, 1, "4");
+        setCell(w->StringGrid1, 2, "1");
+        const auto grey = [view](int row) {
+            return view->index(row, 1).data(Qt::ForegroundRole).isValid();
+        };
+        QVERIFY(grey(2) && grey(6) && grey(7));
+        QVERIFY(!grey(3) && !grey(10));
+        QCOMPARE(view->index(2, 1).data(Qt::ToolTipRole).toString(),
+                 QString("Не загружается: нет цены (раздел или категория прайса)"));
+        w->SpinEdit1->setValue(3);
+        w->SpinEdit2->setValue(lastShown);
+        click(w->btn_add_compo);
+        QCOMPARE(f.t.prompts.errors(), QStringList());
+        QCOMPARE(f.t.prompts.messages(),
+                 QStringList{"Загружено 6 строк (строки 3–11).\nБез цены не загружено строк: 3 "
+                             "(разделы и категории прайса). Чтобы загрузить и их, отметьте "
+                             "«Загружать строки без цены»."});
+        QCOMPARE(f.t.query("select fdescr, fcena, farticul from tcomponents where _id>4 "
+                           "order by _id")
+                     .last(),
+                 QString("Выключатель автоматический ВА47-29 3Р 32А C|1 250,40|MVA20-3-032-C"));
+        QCOMPARE(f.t.query("select count(*) from tcomponents where _id>4 and fcena=''"),
+                 QStringList{"0"});
+
+        w->cb_keep_noprice->setChecked(true);
+        QVERIFY(!grey(2));
+        click(w->btn_add_compo);
+        QCOMPARE(f.t.prompts.messages().last(),
+                 QString("Загружено 9 строк (строки 3–11).\nИз них без цены: 3."));
     }
 };
 

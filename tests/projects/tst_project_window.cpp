@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -21,6 +22,9 @@
 namespace {
 
 const QString kFixture = QStringLiteral(ZELMO_TEST_DATA "/projects/composition_cp866.dbf");
+// A designer's specification: 14 rows, section titles and a wrapped name among the goods.
+const QString kSpecification =
+    QStringLiteral(ZELMO_TEST_DATA "/projects/specification_sections.dbf");
 const QString kReplaceQuestion =
     QStringLiteral("ВНИМАНИЕ! Старые данные по объекту будут удалены. Продолжить?");
 
@@ -88,6 +92,10 @@ struct Window {
     Tf_project* w = nullptr;
 };
 
+// The specification's columns for name, model, quantity, unit, manufacturer (none: the
+// supplier stands in), then for the product code and the supplier (rows 7 and 8).
+const QStringList kSpecificationMapping = {"2", "3", "7", "6", "", "", "", "4", "5"};
+
 // Name, model, unit, manufacturer, quantity as the import maps the fixture's columns.
 const QStringList kMapping = {"1", "2", "5", "3", "4"};
 
@@ -120,6 +128,7 @@ class ProjectWindowTest : public QObject {
             {"btn_filtre", "Фильтр", nullptr},
             {"btn_del_pro_complects", "Удалить", "Удаление по фильтру (Текущий=1 строка)"},
             {"btn_new_compo", "Добавить", "Создать запись"},
+            {"btn_profile", "Записать в профиль проекта", nullptr},
         };
         for (const auto& b : buttons) {
             auto* button = w->findChild<QPushButton*>(b.name);
@@ -130,9 +139,10 @@ class ProjectWindowTest : public QObject {
             const QRect inWindow(button->mapTo(w, QPoint(0, 0)), button->size());
             QVERIFY2(w->rect().contains(inWindow), b.name);
         }
-        for (const char* name : {"e_dbf", "e_projectname", "e_objectname", "e_descr", "e_model",
-                                 "e_izm", "e_kolvo", "StringGrid3", "DBGrid3", "SpinEdit3",
-                                 "SpinEdit4", "GroupBox1", "GroupBox2", "GroupBox4"})
+        for (const char* name :
+             {"e_dbf", "e_projectname", "e_objectname", "e_descr", "e_model", "e_izm", "e_kolvo",
+              "StringGrid3", "DBGrid3", "SpinEdit3", "SpinEdit4", "GroupBox1", "GroupBox2",
+              "GroupBox4", "cb_keep_noqty"})
             QVERIFY2(w->findChild<QWidget*>(name), name);
         QCOMPARE(w->GroupBox2->title(), QString("Источник данных"));
         QCOMPARE(w->GroupBox1->title(), QString("Проекты"));
@@ -145,8 +155,9 @@ class ProjectWindowTest : public QObject {
         QStringList labels;
         for (int r = 0; r < w->StringGrid2->rowCount(); ++r)
             labels << w->StringGrid2->item(r, 0)->text();
-        QCOMPARE(labels, QStringList({"Наименование", "модель", "Количество", "Ед.изм.",
-                                      "Производитель", "ID проекта", "ID объекта"}));
+        QCOMPARE(labels,
+                 QStringList({"Наименование", "модель", "Количество", "Ед.изм.", "Производитель",
+                              "ID проекта", "ID объекта", "Код продукции", "Поставщик"}));
         QVERIFY(w->CheckGroup1->checked(0));
         QVERIFY(!w->CheckGroup1->checked(1) && !w->CheckGroup1->checked(2));
         QCOMPARE(f.shown(w->DBGrid1), QStringList({"Старая строка", "Лампа", "Чужая", "Котёл"}));
@@ -242,7 +253,8 @@ class ProjectWindowTest : public QObject {
         QCOMPARE(w->e_dbf->text(), QDir::toNativeSeparators(kFixture));
         QCOMPARE(w->DBGrid3->model()->rowCount(), 5);  // the deleted record is not shown
         QCOMPARE(w->DBGrid3->model()->columnCount(), 5);
-        QCOMPARE(w->DBGrid3->model()->headerData(0, Qt::Horizontal).toString(), QString("1: NAME"));
+        QCOMPARE(w->DBGrid3->model()->headerData(0, Qt::Horizontal).toString(),
+                 QString("1 · NAME"));
         QCOMPARE(w->DBGrid3->model()->index(0, 0).data().toString().trimmed(),
                  QString("Щит распределительный"));
         // Another code page reads the open file again; the import takes what is shown.
@@ -267,26 +279,32 @@ class ProjectWindowTest : public QObject {
         QTest::addColumn<int>("end");
         QTest::addColumn<QStringList>("mapping");
         QTest::addColumn<QStringList>("written");
-        QTest::newRow("0 to 0 takes nothing, reads no mapping")
-            << 0 << 0 << QStringList{"x"} << QStringList();
-        QTest::newRow("1 to 1 takes nothing") << 1 << 1 << kMapping << QStringList();
-        QTest::newRow("5 to 3 takes nothing") << 5 << 3 << kMapping << QStringList();
-        QTest::newRow("3 to 4: record 3, apostrophes kept")
-            << 3 << 4 << kMapping << QStringList{"Кабель 'ВВГнг' 3х2,5|ВВГ'нг|м'|О'Нил|150,50|1|1"};
+        QTest::addColumn<QString>("said");
+        QTest::newRow("5 to 3 takes nothing, reads no mapping")
+            << 5 << 3 << QStringList{"x"} << QStringList() << "Загружено 0 строк (строки 5–3)";
+        QTest::newRow("1 to 1 takes record 1")
+            << 1 << 1 << kMapping << QStringList{"Щит распределительный|ЩРн-12|шт|ИЭК|2,00|1|1"}
+            << "Загружена 1 строка (строки 1–1)";
+        QTest::newRow("3 to 3: record 3, apostrophes kept")
+            << 3 << 3 << kMapping << QStringList{"Кабель 'ВВГнг' 3х2,5|ВВГ'нг|м'|О'Нил|150,50|1|1"}
+            << "Загружена 1 строка (строки 3–3)";
         QTest::newRow("all: blank name skipped, blanks trimmed")
-            << 1 << 6 << kMapping
+            << 1 << 5 << kMapping
             << QStringList{"Щит распределительный|ЩРн-12|шт|ИЭК|2,00|1|1",
                            "Кабель 'ВВГнг' 3х2,5|ВВГ'нг|м'|О'Нил|150,50|1|1",
-                           "Автомат ВА47-29|C16|шт|IEK|12,00|1|1", "Последняя||||0,00|1|1"};
+                           "Автомат ВА47-29|C16|шт|IEK|12,00|1|1", "Последняя||||0,00|1|1"}
+            << "Загружено 4 строки (строки 1–5).\nБез наименования пропущено строк: 1.";
         QTest::newRow("one column feeds two fields")
-            << 4 << 5 << QStringList{"1", "1", " 5", "3", "1"}
-            << QStringList{"Автомат ВА47-29|Автомат ВА47-29|шт|Автомат ВА47-29|12,00|1|1"};
+            << 4 << 4 << QStringList{"1", "1", " 5", "3", "1"}
+            << QStringList{"Автомат ВА47-29|Автомат ВА47-29|шт|Автомат ВА47-29|12,00|1|1"}
+            << "Загружена 1 строка (строки 4–4)";
     }
     void importRanges() {
         QFETCH(int, start);
         QFETCH(int, end);
         QFETCH(QStringList, mapping);
         QFETCH(QStringList, written);
+        QFETCH(QString, said);
         Window f;
         f.openFixture();
         f.map(mapping);
@@ -297,7 +315,7 @@ class ProjectWindowTest : public QObject {
         QCOMPARE(f.t.prompts.questions(), QStringList({kReplaceQuestion}));
         QCOMPARE(f.t.prompts.shown[1].caption,
                  QString("Запись текущих данных  объекта (по проекту)"));
-        QCOMPARE(f.t.prompts.messages(), QStringList({"Записано"}));
+        QCOMPARE(f.t.prompts.messages(), QStringList({said}));
         QCOMPARE(f.lines("fproject=1 and fobject=1"), written);
         // Lines of other objects, and of this object under another project, stay.
         QCOMPARE(f.lines("not (fproject=1 and fobject=1)").size(), 3);
@@ -309,12 +327,15 @@ class ProjectWindowTest : public QObject {
         f.openFixture();
         f.map(kMapping);
         f.select(0, 1);
-        f.range(1, 3);
+        f.range(1, 2);
         f.w->btn_add_pro_complectsClick();
-        f.range(5, 6);
+        f.range(5, 5);
         f.select(0, 1);  // every change makes the first rows current again
         f.w->btn_add_pro_complectsClick();
-        QCOMPARE(f.t.prompts.messages(), QStringList({"Записано", "Записано"}));
+        QCOMPARE(f.t.prompts.messages(),
+                 QStringList({"Загружена 1 строка (строки 1–2).\nБез наименования пропущено "
+                              "строк: 1.",
+                              "Загружена 1 строка (строки 5–5)"}));
         QCOMPARE(f.lines("fobject=2"), QStringList({"Последняя||||0,00|1|2"}));
         QCOMPARE(f.lines("fobject<>2").size(), 3);
     }
@@ -323,7 +344,7 @@ class ProjectWindowTest : public QObject {
         Window f;
         f.openFixture();
         f.map(kMapping);
-        f.range(1, 6);
+        f.range(1, 5);
         const QStringList before = f.lines();
         f.t.prompts.answers << false << false;
         f.w->btn_add_pro_complectsClick();
@@ -338,23 +359,25 @@ class ProjectWindowTest : public QObject {
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("end");
         QTest::addColumn<QString>("error");
-        QTest::newRow("not a number") << true << QStringList{"1", "abc", "5", "3", "4"} << 1 << 6
+        QTest::newRow("not a number") << true << QStringList{"1", "abc", "5", "3", "4"} << 1 << 5
                                       << "Колонка источника для «модель»: «abc» не целое число";
-        QTest::newRow("empty cell") << true << QStringList{"1", "2", "5", "", "4"} << 1 << 6
+        QTest::newRow("empty cell") << true << QStringList{"1", "2", "5", "", "4"} << 1 << 5
                                     << "Не задана колонка источника для «Ед.изм.»";
         QTest::newRow("column beyond the file")
-            << true << QStringList{"1", "2", "6", "3", "4"} << 1 << 6
+            << true << QStringList{"1", "2", "6", "3", "4"} << 1 << 5
             << "Колонка источника 6 для «Количество» вне файла: в нём колонок 5";
-        QTest::newRow("column 0") << true << QStringList{"0", "2", "5", "3", "4"} << 1 << 6
+        QTest::newRow("column 0") << true << QStringList{"0", "2", "5", "3", "4"} << 1 << 5
                                   << "Колонка источника 0 для «Наименование» вне файла: в нём "
                                      "колонок 5";
-        QTest::newRow("no file") << false << kMapping << 1 << 6 << "Не открыт файл источника";
+        QTest::newRow("no file") << false << kMapping << 1 << 5 << "Не открыт файл источника";
+        // The range the boxes start with is no record: nothing is wiped for it.
+        QTest::newRow("0 to 0") << true << kMapping << 0 << 0
+                                << "Стартовая строка 0 вне файла: записи нумеруются с 1";
         QTest::newRow("start 0") << true << kMapping << 0 << 3
                                  << "Стартовая строка 0 вне файла: записи нумеруются с 1";
         QTest::newRow("end beyond the file")
-            << true << kMapping << 1 << 7
-            << "Конечная строка 7 вне файла: в нём записей 5. Конечная строка не берётся, для "
-               "всех записей укажите от 1 до 6";
+            << true << kMapping << 1 << 6
+            << "Конечная строка 6 вне файла: в нём записей 5. Для всех записей укажите от 1 до 5";
     }
     void failedImportKeepsTheOldLines() {
         QFETCH(bool, withFile);
@@ -379,7 +402,7 @@ class ProjectWindowTest : public QObject {
         Window f("insert into tprojects (fdescr) values ('Дом')");
         f.openFixture();
         f.map(kMapping);
-        f.range(1, 6);
+        f.range(1, 5);
         f.w->btn_add_pro_complectsClick();
         f.w->btn_add_pro_complects2Click();
         QCOMPARE(f.t.prompts.errors(), QStringList({"Не выбран объект", "Не выбран объект"}));
@@ -654,6 +677,117 @@ class ProjectWindowTest : public QObject {
         QCOMPARE(w->SQL_pro_complects.currentRow(), 1);
         QCOMPARE(w->DBGrid1->currentIndex().row(), 1);
         QCOMPARE(w->composition->hasEdits(), false);
+    }
+
+    // The estimator opens a specification, sees its 14 rows, enters 1 to 14 and loads: the
+    // last row is loaded, and the section titles and the wrapped name's second row, greyed
+    // in the view, are left out and counted, until the box keeps them.
+    void lastRowShownIsLoadedAndNonGoodsAreLeftOut() {
+        Window f;
+        Tf_project* w = f.w;
+        f.t.prompts.files << kSpecification;
+        w->BitBtn1Click();
+        QAbstractItemModel* view = w->DBGrid3->model();
+        QCOMPARE(view->headerData(1, Qt::Horizontal).toString(), QString("2 · NAIM"));
+        const int lastShown = view->headerData(view->rowCount() - 1, Qt::Vertical).toInt();
+        QCOMPARE(lastShown, 14);
+        f.map(kSpecificationMapping);
+        const auto grey = [view](int row) {
+            return view->index(row, 1).data(Qt::ForegroundRole).isValid();
+        };
+        QVERIFY(grey(0) && grey(3) && grey(5) && grey(9));
+        QVERIFY(!grey(1) && !grey(13));
+        QCOMPARE(view->index(0, 3).data(Qt::ToolTipRole).toString(),
+                 QString("Не загружается: нет количества (заголовок раздела или продолжение "
+                         "наименования)"));
+        QCOMPARE(view->index(9, 0).data(Qt::ToolTipRole).toString(),
+                 QString("Не загружается: нет наименования"));
+        f.range(1, lastShown);
+        f.select(0, 1);
+        w->btn_add_pro_complectsClick();
+        QCOMPARE(f.t.prompts.errors(), QStringList());
+        QCOMPARE(f.t.prompts.messages(),
+                 QStringList{"Загружено 10 строк (строки 1–14).\nБез количества не загружено "
+                             "строк: 3 (заголовки разделов, продолжения наименований). Чтобы "
+                             "загрузить и их, отметьте «Загружать строки без количества».\nБез "
+                             "наименования пропущено строк: 1."});
+        const QStringList lines = f.lines("fproject=1 and fobject=2");
+        QCOMPARE(lines.size(), 10);
+        QCOMPARE(lines.first(), QString("Светильник светодиодный потолочный|ДПО 4000 LED|шт|"
+                                        "Световые технологии|48|1|2"));
+        QCOMPARE(lines[4], QString("Кабель силовой|ВВГнг(А)-LS 3х2,5|м||150,5|1|2"));
+        QCOMPARE(lines.last(),
+                 QString("Лоток перфорированный 100х50|IEK LPP10-050-100-3|м||42|1|2"));
+
+        w->cb_keep_noqty->setChecked(true);
+        QVERIFY(!grey(0) && grey(9));
+        f.select(0, 1);
+        w->btn_add_pro_complectsClick();
+        QCOMPARE(f.t.prompts.messages().last(),
+                 QString("Загружено 13 строк (строки 1–14).\nИз них без количества: 3.\nБез "
+                         "наименования пропущено строк: 1."));
+        QCOMPARE(f.lines("fproject=1 and fobject=2").first(), QString("Электроосвещение|||||1|2"));
+    }
+
+    // The mapping that loaded a project's file comes back with the project, and with a file
+    // of the same layout for a project not mapped yet; the cells are chosen from the
+    // view's column titles rather than typed.
+    void mappingIsKeptPerProject() {
+        Window f;
+        Tf_project* w = f.w;
+        f.t.prompts.files << kSpecification;
+        w->BitBtn1Click();
+        // Choosing a column in a mapping cell writes its number.
+        QTableWidget* grid = w->StringGrid2;
+        QAbstractItemDelegate* choice = grid->itemDelegateForRow(0);
+        const QModelIndex nameCell = grid->model()->index(0, 1);
+        QWidget* editor = choice->createEditor(grid->viewport(), {}, nameCell);
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        QVERIFY(combo);
+        QCOMPARE(combo->count(), 9);
+        QCOMPARE(combo->itemText(2), QString("2 · NAIM"));
+        combo->setCurrentIndex(2);
+        choice->setModelData(editor, grid->model(), nameCell);
+        delete editor;
+        QCOMPARE(grid->item(0, 1)->text(), QString("2"));
+
+        f.map(kSpecificationMapping);
+        f.range(1, 14);
+        f.select(0, 0);
+        w->btn_add_pro_complectsClick();
+        QCOMPARE(f.t.prompts.errors(), QStringList());
+        QCOMPARE(f.t.query("select fproject, fnumcols from tpro_profiles"),
+                 QStringList{"1|2,3,7,6,,4,5"});
+        const auto mapped = [grid] {
+            QStringList cells;
+            for (int r : {0, 1, 2, 3, 4, 7, 8})
+                cells << (grid->item(r, 1) ? grid->item(r, 1)->text() : QString());
+            return cells;
+        };
+        const QStringList kept{"2", "3", "7", "6", "", "4", "5"};
+        const auto clickProject = [w](int row) {
+            QTest::mouseClick(w->DBGrid2->viewport(), Qt::LeftButton, {},
+                              w->DBGrid2->visualRect(w->DBGrid2->model()->index(row, 1)).center());
+        };
+        f.map(QStringList(9, QString()));
+        clickProject(0);
+        QCOMPARE(mapped(), kept);
+        // Another project has no mapping of its own: its cells stay as they are...
+        f.map(QStringList(9, QString()));
+        clickProject(2);
+        QCOMPARE(mapped(), QStringList(7, QString()));
+        // ...until a file laid out as the mapped one is opened.
+        f.t.prompts.files << kSpecification;
+        w->BitBtn1Click();
+        QCOMPARE(mapped(), kept);
+        // Another layout brings nothing back.
+        f.map(QStringList(9, QString()));
+        f.openFixture();
+        QCOMPARE(mapped(), QStringList(7, QString()));
+        // A deleted project takes its mapping along.
+        clickProject(0);
+        w->btn_del_firmClick();
+        QCOMPARE(f.t.query("select count(*) from tpro_profiles"), QStringList{"0"});
     }
 };
 

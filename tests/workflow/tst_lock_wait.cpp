@@ -79,7 +79,7 @@ class TstLockWait : public QObject {
         w->BitBtn1Click();
         setCells(w->StringGrid2, {"1", "2", "5", "3", "4"});
         w->SpinEdit3->setValue(1);
-        w->SpinEdit4->setValue(6);
+        w->SpinEdit4->setValue(5);
         w->btn_add_pro_complectsClick();
     }
 

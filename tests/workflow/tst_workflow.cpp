@@ -80,7 +80,7 @@ class WorkflowTest : public QObject {
         projects->BitBtn1Click();
         setCells(projects->StringGrid2, {"1", "2", "5", "3", "4"});
         projects->SpinEdit3->setValue(1);
-        projects->SpinEdit4->setValue(5);
+        projects->SpinEdit4->setValue(4);
         projects->btn_add_pro_complectsClick();
         QCOMPARE(t.prompts.errors(), QStringList());
         QCOMPARE(t.query("select count(*) from tpro_complects where fproject=1 and fobject=1"),

@@ -7,6 +7,13 @@ composition_cp866.dbf: a dBase III table of design documentation lines, cp866, w
 the values that matter to the composition import: a blank name, apostrophes,
 blanks and a tab at both ends, a quantity with decimals and a record marked as deleted
 (not shown, not counted).
+
+specification_sections.dbf: a designer's equipment specification as it comes out of a
+design program, dBase III in cp866, columns in the old form of the specification:
+POZ, NAIM (name), MARKA (type, model), KOD (product code), POST (supplier), IZM (unit),
+KOL (quantity, character), PRIM (note). Besides ten goods it holds what is not goods:
+section titles («Электроосвещение»), the continuation row of a wrapped name, a blank
+row. The model is empty where only the code is given, the supplier empty in places.
 """
 import os
 
@@ -43,5 +50,35 @@ def main():
         f.write('\t Автомат ВА47-29'.encode('cp866').ljust(40, b' '))
 
 
+SPECIFICATION = [
+    ('', 'Электроосвещение', '', '', '', '', '', ''),
+    ('1', 'Светильник светодиодный потолочный', 'ДПО 4000 LED', '', 'Световые технологии',
+     'шт', '48', ''),
+    ('2', 'Выключатель одноклавишный для скрытой', 'ВС10-1-0-ББ', '', 'ИЭК', 'шт', '12', ''),
+    ('', 'установки, белый', '', '', '', '', '', ''),
+    ('3', 'Светильник аварийный', 'BS-1310-1x4 LED', '', 'Белый свет', 'шт', '6', ''),
+    ('', 'Силовое электрооборудование', '', '', '', '', '', ''),
+    ('4', 'Щит распределительный навесной', 'ЩРн-24з', '', 'ИЭК', 'шт', '2', ''),
+    ('5', 'Кабель силовой', '', 'ВВГнг(А)-LS 3х2,5', '', 'м', '150,5', ''),
+    ('6', 'Выключатель автоматический', 'ВА47-29 C16', 'MVA20-1-016-C', 'ИЭК', 'шт', '24', ''),
+    ('', '', '', '', '', '', '', ''),
+    ('7', 'Розетка с заземляющим контактом', 'РС16-005', '', '', 'шт', '30', 'см. лист 5'),
+    ('8', 'Коробка распаячная', 'КМ41216', '', 'ИЭК', 'шт', '18', ''),
+    ('9', 'Труба гофрированная ПВХ d20', '', '', 'ДКС', 'м', '320', ''),
+    ('10', 'Лоток перфорированный 100х50', 'IEK LPP10-050-100-3', '', '', 'м', '42', ''),
+]
+
+
+def specification():
+    path = os.path.join(HERE, 'specification_sections.dbf')
+    table = dbf.Table(path, 'POZ C(6); NAIM C(60); MARKA C(30); KOD C(20); POST C(30); '
+                      'IZM C(6); KOL C(10); PRIM C(20)', dbf_type='db3', codepage='cp866')
+    table.open(mode=dbf.READ_WRITE)
+    for row in SPECIFICATION:
+        table.append(row)
+    table.close()
+
+
 if __name__ == '__main__':
     main()
+    specification()
