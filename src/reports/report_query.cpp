@@ -63,7 +63,26 @@ ReportProject gatherProject(const ReportSubject& subject, SqlList& objects, SqlL
     return project;
 }
 
-PrintedData gatherPrinted(const ReportSubject& subject, SqlList& objects, SqlList& kitLines) {
+bool isItemless(const QString& fdescr_f, const QString& fsumm) {
+    const QStringView item = textnum::trimmedView(fdescr_f);
+    if (!item.isEmpty() && item != u"нэт") return false;
+    if (textnum::trimmedView(fsumm).isEmpty()) return true;
+    return textnum::readFixed(fsumm) == 0;
+}
+
+QString sumWithCoefficient(const QString& fsumm, const QString& fskidka) {
+    const auto read = [](const QString& text, double whenEmpty) -> std::optional<double> {
+        if (textnum::trimmedView(text).isEmpty()) return whenEmpty;
+        return textnum::read(text);
+    };
+    const auto sum = read(fsumm, 0.0);
+    const auto coefficient = read(fskidka, 1.0);
+    if (!sum || !coefficient) return {};
+    return textnum::write(textnum::roundCents(*sum * *coefficient));
+}
+
+PrintedData gatherPrinted(const ReportSubject& subject, SqlList& objects, SqlList& kitLines,
+                          const PrintOptions& options) {
     readAll(objects, " select * from tobjects where fproject=" + QString::number(subject.id));
     std::vector<ObjectCost> costs;
     costs.reserve(size_t(objects.rowCount()));
@@ -74,10 +93,20 @@ PrintedData gatherPrinted(const ReportSubject& subject, SqlList& objects, SqlLis
     readAll(kitLines, "select * from tmy_complects where fproject=?", {subject.fdescr});
     const QStringList fields = report::kitLineFields();
     auto lines = std::make_shared<report::TableDataSet>(fields, std::vector<QStringList>{});
+    int leftOut = 0;
     for (int row = 0; row < kitLines.rowCount(); ++row) {
+        const QString sum = kitLines.value(row, u"fsumm");
+        if (options.withoutItemless && isItemless(kitLines.value(row, u"fdescr_f"), sum)) {
+            ++leftOut;
+            continue;
+        }
         QStringList values;
-        for (const QString& field : fields) values << kitLines.value(row, field);
+        for (const QString& field : fields) {
+            values << (field == report::kSumWithCoefficientField
+                           ? sumWithCoefficient(sum, kitLines.value(row, u"fskidka"))
+                           : kitLines.value(row, field));
+        }
         lines->addRow(std::move(values));
     }
-    return {std::move(lines), std::move(costs), subject.fsumm};
+    return {std::move(lines), std::move(costs), subject.fsumm, leftOut};
 }

@@ -31,10 +31,25 @@ ReportSubject currentSubject(const SqlList& projects);
 ReportProject gatherProject(const ReportSubject& subject, SqlList& objects, SqlList& kitLines);
 
 // The printed report: the kit lines filed under the project's name exactly as stored
-// (through kitLines) and the project's objects (through objects).
+// (through kitLines) and the project's objects (through objects). Each line also gets its
+// sum with its coefficient (kSumWithCoefficientField): the stored sum × the coefficient,
+// rounded to cents, an empty coefficient counting as 1 and an empty sum as 0 (as the object
+// cost counts them); empty when either is not a number.
 struct PrintedData {
     std::shared_ptr<const report::TableDataSet> lines;
     std::vector<ObjectCost> objects;
     QString projectCost;  // tprojects.fsumm as stored
+    int leftOut = 0;      // lines without an item not printed
 };
-PrintedData gatherPrinted(const ReportSubject& subject, SqlList& objects, SqlList& kitLines);
+struct PrintOptions {
+    // Leaves out the lines that carry no price-list item: no item name (empty or "нэт", as a
+    // kit saves an empty cell) and no sum (empty or 0), such as section titles of the
+    // documentation. A line with a sum is always printed, so the lines still add up.
+    bool withoutItemless = false;
+};
+PrintedData gatherPrinted(const ReportSubject& subject, SqlList& objects, SqlList& kitLines,
+                          const PrintOptions& options = {});
+// True for a line gatherPrinted leaves out with withoutItemless.
+bool isItemless(const QString& fdescr_f, const QString& fsumm);
+// The line's sum with its coefficient as gatherPrinted computes it.
+QString sumWithCoefficient(const QString& fsumm, const QString& fskidka);
