@@ -32,9 +32,7 @@ ReportProject gatherProject(const ReportSubject& subject, SqlList& objects, SqlL
 
 // The printed report: the kit lines filed under the project's name exactly as stored
 // (through kitLines) and the project's objects (through objects). Each line also gets its
-// sum with its coefficient (kSumWithCoefficientField): the stored sum × the coefficient,
-// rounded to cents, an empty coefficient counting as 1 and an empty sum as 0 (as the object
-// cost counts them); empty when either is not a number.
+// sum with its coefficient (kSumWithCoefficientField), from sumsWithCoefficients().
 struct PrintedData {
     std::shared_ptr<const report::TableDataSet> lines;
     std::vector<ObjectCost> objects;
@@ -51,5 +49,17 @@ PrintedData gatherPrinted(const ReportSubject& subject, SqlList& objects, SqlLis
                           const PrintOptions& options = {});
 // True for a line gatherPrinted leaves out with withoutItemless.
 bool isItemless(const QString& fdescr_f, const QString& fsumm);
-// The line's sum with its coefficient as gatherPrinted computes it.
-QString sumWithCoefficient(const QString& fsumm, const QString& fskidka);
+// The sums with their coefficients of kit lines, in kopecks, so that the lines of each
+// object (by trimmed name) add up to the object's Σ sum × coefficient rounded to the kopeck,
+// which is its cost as the kit window stores it, to the kopeck. Each is its line's sum ×
+// coefficient rounded down or up to the kopeck; where rounding each line on its own would
+// leave the column a kopeck or more off the total, the lines with the largest fractions are
+// the ones rounded up. An empty coefficient counts as 1 and an empty sum as 0 (as the object
+// cost counts them); a line whose sum or coefficient is not a number gets an empty text and
+// takes no part.
+struct KitLineSum {
+    QString fobject;
+    QString fsumm;
+    QString fskidka;
+};
+QStringList sumsWithCoefficients(const std::vector<KitLineSum>& lines);

@@ -117,8 +117,11 @@ Tf_otchet::Tf_otchet(Database& db, QWidget* parent)
         "разделов, продолжения наименований)");
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {btn_text, btn_calc, btn_print, btn_ed_print}) buttons->addWidget(b);
-    buttons->addWidget(CheckBox1);
     buttons->addStretch();
+    // A row of its own: beside the buttons it would squeeze their captions.
+    auto* printOptions = new QHBoxLayout;
+    printOptions->addWidget(CheckBox1);
+    printOptions->addStretch();
 
     label_closed = new QLabel(
         "Список проектов закрыт: данные изменены в другом окне. Чтобы построить отчет, "
@@ -140,6 +143,7 @@ Tf_otchet::Tf_otchet(Database& db, QWidget* parent)
 
     auto* right = new QVBoxLayout;
     right->addLayout(buttons);
+    right->addLayout(printOptions);
     right->addWidget(label_closed);
     right->addWidget(label_stale);
     right->addWidget(Memo1, 1);

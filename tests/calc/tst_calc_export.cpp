@@ -489,6 +489,9 @@ class TestCalcExport : public QObject {
         QCOMPARE(shown("D4"), QStringLiteral("221,12"));  // 1547,85 for 7
         QCOMPARE(shown("F3"), QStringLiteral("1 500,00"));
         QCOMPARE(shown("C4"), QStringLiteral("7"));
+        // Wide enough for such a figure: a narrower column shows ### in its place.
+        for (int column : {1, 3, 5, 7})
+            QVERIFY2(qAbs(columnWidth(sheet, column) - 4000) <= 2, qPrintable(QString::number(column)));
     }
 
     // Calc silently keeps "Sheet1" for a name with a character it refuses.

@@ -33,7 +33,7 @@ QStringList kitLine(const QString& object, const QString& name, const QString& s
         else if (field == "fsumm")
             row << sum;
         else if (field == kSumWithCoefficientField)
-            row << sumWithCoefficient(sum, QStringLiteral("1,1"));  // as the program fills it
+            row << sumsWithCoefficients({{object, sum, QStringLiteral("1,1")}}).front();
         else
             row << QString();
     }

@@ -12,12 +12,17 @@ namespace {
 constexpr double kTitlePoints = 12;
 constexpr double kSummaryHeaderPoints = 10;
 constexpr double kNameColumnWidth = 10000;
+// Columns that show money, as wide as a grouped total of hundreds of millions with its
+// kopecks; narrower, Calc shows ### in place of the figure.
+constexpr double kMoneyColumnWidth = 4000;
 
 class SheetWriter {
   public:
     void bold(QChar column, int row) { add(SheetOp::Bold, column, row, {}, 0); }
     void size(QChar column, int row, double points) { add(SheetOp::Size, column, row, {}, points); }
-    void width(QChar column, int row) { add(SheetOp::Width, column, row, {}, kNameColumnWidth); }
+    void width(QChar column, int row, double width = kNameColumnWidth) {
+        add(SheetOp::Width, column, row, {}, width);
+    }
     void money(QChar column, int row) { add(SheetOp::Money, column, row, {}, 0); }
     void text(QChar column, int row, const QString& text) {
         add(SheetOp::Text, column, row, text, 0);
@@ -57,6 +62,8 @@ void writeHeaderRow(SheetWriter& out) {
         out.bold(column, 1);
         out.size(column, 1, kTitlePoints);
         if (column == u'A') out.width(column, 1);
+        // B, D, F and H hold money in the blocks or in the summary.
+        if (QStringView(u"BDFH").contains(column)) out.width(column, 1, kMoneyColumnWidth);
         out.text(column, 1, titles[i]);
     }
 }
