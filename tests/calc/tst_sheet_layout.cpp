@@ -66,7 +66,7 @@ std::vector<SheetOp> headerRow() {
         ops.push_back(op(Kind::Bold, cell));
         ops.push_back(op(Kind::Size, cell, {}, 12));
         if (i == 0) ops.push_back(op(Kind::Width, cell, {}, 10000));
-        if (QString("BDFH").contains(cell[0])) ops.push_back(op(Kind::Width, cell, {}, 4000));
+        if (QString("BDFH").contains(cell[0])) ops.push_back(op(Kind::Width, cell, {}, 5000));
         ops.push_back(op(Kind::Text, cell, titles[i]));
     }
     return ops;

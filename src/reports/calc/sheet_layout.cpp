@@ -12,9 +12,9 @@ namespace {
 constexpr double kTitlePoints = 12;
 constexpr double kSummaryHeaderPoints = 10;
 constexpr double kNameColumnWidth = 10000;
-// Columns that show money, as wide as a grouped total of hundreds of millions with its
+// Columns that show money, as wide as a grouped bold total of billions with its
 // kopecks; narrower, Calc shows ### in place of the figure.
-constexpr double kMoneyColumnWidth = 4000;
+constexpr double kMoneyColumnWidth = 5000;
 
 class SheetWriter {
   public:
