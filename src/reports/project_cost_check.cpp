@@ -36,8 +36,8 @@ ProjectCostCheck checkProjectCost(const QString& storedCost,
     }
     const auto stored = textnum::readFixed(storedCost);
     if (stored && stored == textnum::readFixed(total)) return {};
-    const QString sum = QStringLiteral("сумма объектов (стоимость × количество) %1 руб.")
-                            .arg(moneyText(total));
+    const QString sum =
+        QStringLiteral("сумма объектов (стоимость × количество) %1 руб.").arg(moneyText(total));
     if (!stored) {
         const QString what = textnum::trimmed(storedCost).isEmpty()
                                  ? QStringLiteral("Стоимость проекта не рассчитана")
@@ -62,7 +62,8 @@ ProjectCostCheck checkProjectCost(const ReportProject& project) {
     return checkProjectCost(project.fsumm, objects);
 }
 
-ProjectCostCheck checkProjectCost(const QString& storedCost, const std::vector<ObjectCost>& objects) {
+ProjectCostCheck checkProjectCost(const QString& storedCost,
+                                  const std::vector<ObjectCost>& objects) {
     std::vector<costing::ObjectCostAndQuantity> costs;
     for (const ObjectCost& object : objects)
         costs.push_back({object.fsumm, object.fquantity, object.fdescr});
@@ -70,6 +71,7 @@ ProjectCostCheck checkProjectCost(const QString& storedCost, const std::vector<O
 }
 
 QString recountQuestion(const ProjectCostCheck& check) {
-    return check.notice + QStringLiteral("\n\nПересчитать стоимость проекта по его объектам и "
-                                         "записать её в базу данных?");
+    return check.notice + QStringLiteral(
+                              "\n\nПересчитать стоимость проекта по его объектам и "
+                              "записать её в базу данных?");
 }

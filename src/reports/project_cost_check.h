@@ -29,7 +29,8 @@ struct ProjectCostCheck {
 ProjectCostCheck checkProjectCost(const QString& storedCost,
                                   const std::vector<costing::ObjectCostAndQuantity>& objects);
 ProjectCostCheck checkProjectCost(const ReportProject& project);
-ProjectCostCheck checkProjectCost(const QString& storedCost, const std::vector<ObjectCost>& objects);
+ProjectCostCheck checkProjectCost(const QString& storedCost,
+                                  const std::vector<ObjectCost>& objects);
 
 // The question the reports window asks with a notice that can be acted on.
 QString recountQuestion(const ProjectCostCheck& check);

@@ -120,7 +120,8 @@ QStringList sumsWithCoefficients(const std::vector<KitLineSum>& lines) {
         std::vector<size_t> order(group.size());
         for (size_t k = 0; k < order.size(); ++k) order[k] = k;
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return *exact[group[a]] - kopecks[a] * kKopeck > *exact[group[b]] - kopecks[b] * kKopeck;
+            return *exact[group[a]] - kopecks[a] * kKopeck >
+                   *exact[group[b]] - kopecks[b] * kKopeck;
         });
         const Wide up = roundDiv(total, kKopeck) - roundedDown;
         for (Wide k = 0; k < up && k < Wide(order.size()); ++k) ++kopecks[order[size_t(k)]];
@@ -150,7 +151,8 @@ PrintedData gatherPrinted(const ReportSubject& subject, SqlList& objects, SqlLis
     auto lines = std::make_shared<report::TableDataSet>(fields, std::vector<QStringList>{});
     int leftOut = 0;
     for (int row = 0; row < kitLines.rowCount(); ++row) {
-        if (options.withoutItemless && isItemless(kitLines.value(row, u"fdescr_f"), sums[size_t(row)].fsumm)) {
+        if (options.withoutItemless &&
+            isItemless(kitLines.value(row, u"fdescr_f"), sums[size_t(row)].fsumm)) {
             ++leftOut;
             continue;
         }

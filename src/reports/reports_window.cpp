@@ -44,8 +44,7 @@ report::VariableSource variablesOf(const std::shared_ptr<const PrintedData>& dat
 
 // The names the program answers, offered in the designer's list of fields.
 QStringList programVariables() {
-    return printedReportVariableNames() << kRatesInForceVariable
-                                        << Tf_otchet::kCheckProjectVariable
+    return printedReportVariableNames() << kRatesInForceVariable << Tf_otchet::kCheckProjectVariable
                                         << Tf_otchet::kLeftOutVariable;
 }
 

@@ -491,7 +491,8 @@ class TestCalcExport : public QObject {
         QCOMPARE(shown("C4"), QStringLiteral("7"));
         // Wide enough for such a figure: a narrower column shows ### in its place.
         for (int column : {1, 3, 5, 7})
-            QVERIFY2(qAbs(columnWidth(sheet, column) - 5000) <= 2, qPrintable(QString::number(column)));
+            QVERIFY2(qAbs(columnWidth(sheet, column) - 5000) <= 2,
+                     qPrintable(QString::number(column)));
     }
 
     // Calc silently keeps "Sheet1" for a name with a character it refuses.

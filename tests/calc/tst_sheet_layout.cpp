@@ -271,7 +271,8 @@ class TestSheetLayout : public QObject {
         const std::vector<ReportKitLine> lines = {kitLine("Щит", "шт", "3", "1000", "1,5"),
                                                   kitLine("Кабель", "м", "7", "1547,85", "1,05"),
                                                   kitLine("Лампа", "шт", "6", "0,25", "1")};
-        const auto ops = layoutProject(project("П", "3125,4925", {object("О", "3125,4925", 1, lines)}));
+        const auto ops =
+            layoutProject(project("П", "3125,4925", {object("О", "3125,4925", 1, lines)}));
         double block = 0;
         for (int row = 3; row <= 5; ++row) {
             const auto number = [&](QChar column) {
@@ -293,9 +294,8 @@ class TestSheetLayout : public QObject {
     // Recosting one object and not the project leaves a project total that is not the sum
     // of the summary rows above it; the notice says so under the total.
     void staleProjectCostSaidUnderTheTotal() {
-        const auto stale = layoutProject(
-            project("Школа", "2300",
-                    {object("Корпус А", "1200,5", 2), object("Корпус Б", "300", 1)}));
+        const auto stale = layoutProject(project(
+            "Школа", "2300", {object("Корпус А", "1200,5", 2), object("Корпус Б", "300", 1)}));
         // Blocks end on row 7; summary title 12, header 13, objects 14-15, total 17.
         QCOMPARE(contentAt(stale, "C17")->text, QStringLiteral("ИТОГО (с НДС) руб. "));
         QCOMPARE(contentAt(stale, "D17")->number, 2300.0);
@@ -306,9 +306,8 @@ class TestSheetLayout : public QObject {
         QCOMPARE(opsAt(stale, "A19").front().kind, Kind::Bold);
         QCOMPARE(highestRow(stale), 19);
 
-        const auto agreeing = layoutProject(
-            project("Школа", "2701",
-                    {object("Корпус А", "1200,5", 2), object("Корпус Б", "300", 1)}));
+        const auto agreeing = layoutProject(project(
+            "Школа", "2701", {object("Корпус А", "1200,5", 2), object("Корпус Б", "300", 1)}));
         QCOMPARE(highestRow(agreeing), 17);
     }
 

@@ -40,8 +40,7 @@ inline QString kitLine(const QString& project, const QString& object, const QStr
 
 // The item line the text report makes of kitLine(...); shownSumm is the sum as shown.
 inline QString itemLine(const QString& item, const QString& shownSumm = "100,00") {
-    return "Строка " + item + " (" + item + ",ИЭК) шт, 2, 10,50 EUR, коэф.1, " + shownSumm +
-           " RUB";
+    return "Строка " + item + " (" + item + ",ИЭК) шт, 2, 10,50 EUR, коэф.1, " + shownSumm + " RUB";
 }
 
 // Money as the reports show it groups thousands with a narrow no-break space: the blanks

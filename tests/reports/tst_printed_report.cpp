@@ -213,8 +213,7 @@ class PrintedReportTest : public QObject {
         t.execute(QStringList{project(1, "Дом", "115"), object(1, 1, "Щит", "115"),
                               kitLine("Дом", "Щит", "нэт", "0"),
                               kitLine("Дом", "Щит", "Автомат", "100"),
-                              kitLine("Дом", "Щит", "", ""),
-                              kitLine("Дом", "Щит", "нэт", "15")}
+                              kitLine("Дом", "Щит", "", ""), kitLine("Дом", "Щит", "нэт", "15")}
                       .join(";\n"));
         installDefaultTemplate(t);
         t.start();

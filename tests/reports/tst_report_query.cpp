@@ -96,9 +96,8 @@ class ReportQueryTest : public QObject {
         QTest::addColumn<QStringList>("sums");
         QTest::addColumn<QStringList>("coefficients");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("exact products")
-            << QStringList{"А", "А"} << QStringList{"1000", "500"} << QStringList{"1,1", "1,05"}
-            << QStringList{"1100", "525"};
+        QTest::newRow("exact products") << QStringList{"А", "А"} << QStringList{"1000", "500"}
+                                        << QStringList{"1,1", "1,05"} << QStringList{"1100", "525"};
         QTest::newRow("ties that would add a kopeck each")
             << QStringList{"А", "А", "А"} << QStringList{"10,05", "10,05", "10,05"}
             << QStringList{"1,1", "1,1", "1,1"} << QStringList{"11,06", "11,05", "11,05"};

@@ -98,11 +98,10 @@ class TextReportTest : public QObject {
                            object(2, 1, "Пульт", "2"),       object(3, 1, "Шкаф", "3"),
                            kitLine("Дом", "Шкаф", "Кабель"), kitLine("Дом", "Щит", "Автомат"),
                            kitLine("Дом", "Шкаф", "Розетка")}
-            << 1
-            << QStringList{"ПРОЕКТ Дом. Сумма 6,00",   "ОБЪЕКТ Щит. Сумма 1,00",
-                           itemLine("Автомат"),        "ОБЪЕКТ Пульт. Сумма 2,00",
-                           "ОБЪЕКТ Шкаф. Сумма 3,00",  itemLine("Кабель"),
-                           itemLine("Розетка")};
+            << 1 << QStringList{"ПРОЕКТ Дом. Сумма 6,00",  "ОБЪЕКТ Щит. Сумма 1,00",
+                                itemLine("Автомат"),       "ОБЪЕКТ Пульт. Сумма 2,00",
+                                "ОБЪЕКТ Шкаф. Сумма 3,00", itemLine("Кабель"),
+                                itemLine("Розетка")};
         QTest::newRow("never costed: empty and null sums")
             << QStringList{project(1, "Дом", QString()), object(1, 1, "Щит", ""),
                            object(2, 1, "Шкаф", QString()), kitLine("Дом", "Щит", "Автомат", "")}
@@ -117,11 +116,10 @@ class TextReportTest : public QObject {
             << QStringList{project(1, "Дом", "1"),           project(2, "Дом", "30"),
                            object(1, 2, "Щит", "10"),        object(2, 2, "Щит", "20"),
                            kitLine("Дом", "Щит", "Автомат"), kitLine("Дом", "Щит", "Кабель")}
-            << 2
-            << QStringList{"ПРОЕКТ Дом. Сумма 30,00", "ОБЪЕКТ Щит. Сумма 10,00",
-                           itemLine("Автомат"),       itemLine("Кабель"),
-                           "ОБЪЕКТ Щит. Сумма 20,00", itemLine("Автомат"),
-                           itemLine("Кабель")};
+            << 2 << QStringList{"ПРОЕКТ Дом. Сумма 30,00", "ОБЪЕКТ Щит. Сумма 10,00",
+                                itemLine("Автомат"),       itemLine("Кабель"),
+                                "ОБЪЕКТ Щит. Сумма 20,00", itemLine("Автомат"),
+                                itemLine("Кабель")};
         QTest::newRow("renamed project keeps its lines under the old name")
             << QStringList{project(1, "Новый дом", "1"), object(1, 1, "Щит", "1"),
                            kitLine("Дом", "Щит", "Автомат")}
@@ -144,8 +142,8 @@ class TextReportTest : public QObject {
                            kitLine("Дом", "Шкаф", "Кабель"),
                            kitLine("  Дом \t", "Шкаф", "Не тот дом")}
             << 1
-            << QStringList{"ПРОЕКТ Дом. Сумма 3,00", "ОБЪЕКТ Щит. Сумма 1,00",
-                           itemLine("Автомат"), "ОБЪЕКТ Шкаф. Сумма 2,00", itemLine("Кабель")};
+            << QStringList{"ПРОЕКТ Дом. Сумма 3,00", "ОБЪЕКТ Щит. Сумма 1,00", itemLine("Автомат"),
+                           "ОБЪЕКТ Шкаф. Сумма 2,00", itemLine("Кабель")};
     }
 
     void reportOfTheSelectedProject() {
@@ -196,9 +194,9 @@ class TextReportTest : public QObject {
             QCOMPARE(shownSum(w), grouped("2 701,00"));
         } else {
             QCOMPARE(t.query("select fsumm from tprojects where _id=1"), QStringList{"2300"});
-            QCOMPARE(memo.mid(0, 3), QStringList({grouped("ПРОЕКТ Школа. Сумма 2 300,00"),
-                                                  kStaleNotice,
-                                                  grouped("ОБЪЕКТ Корпус А. Сумма 1 200,50")}));
+            QCOMPARE(memo.mid(0, 3),
+                     QStringList({grouped("ПРОЕКТ Школа. Сумма 2 300,00"), kStaleNotice,
+                                  grouped("ОБЪЕКТ Корпус А. Сумма 1 200,50")}));
             QVERIFY(w->label_stale->isVisible());
             QCOMPARE(w->label_stale->text(), kStaleNotice);
         }

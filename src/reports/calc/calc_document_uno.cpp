@@ -62,9 +62,9 @@ void setColumnWidth(const Reference<table::XCell>& cell, sal_Int32 width) {
 sal_Int32 moneyFormat(const Reference<lang::XComponent>& document) {
     const Reference<util::XNumberFormatsSupplier> supplier(document, UNO_QUERY_THROW);
     const Reference<util::XNumberFormatTypes> types(supplier->getNumberFormats(), UNO_QUERY_THROW);
-    return types->getFormatIndex(i18n::NumberFormatIndex::NUMBER_1000DEC2,
-                                 lang::Locale(rtl::OUString("ru"), rtl::OUString("RU"),
-                                              rtl::OUString()));
+    return types->getFormatIndex(
+        i18n::NumberFormatIndex::NUMBER_1000DEC2,
+        lang::Locale(rtl::OUString("ru"), rtl::OUString("RU"), rtl::OUString()));
 }
 
 void perform(const Reference<sheet::XSpreadsheet>& sheet, const SheetOp& op,
