@@ -213,9 +213,10 @@ std::optional<ReportProject> Tf_otchet::checkedProject() {
 
 void Tf_otchet::btn_add_compo4Click() {
     runAction(this, [this] {
-        const BusyCursor busy;
+        // No busy cursor over the question the check may ask.
         const auto project = checkedProject();
         if (!project) return;
+        const BusyCursor busy;
         Memo1->clear();
         const QString report = textReport(*project);
         // The rates the kit window prices with head the report, so its figures can be traced.
@@ -235,9 +236,9 @@ void Tf_otchet::btn_textClick() {
 
 void Tf_otchet::btn_calcClick() {
     runAction(this, [this] {
-        const BusyCursor busy;
         const auto project = checkedProject();
         if (!project) return;
+        const BusyCursor busy;
         const ReportProject& data = *project;
         const std::vector<SheetOp> ops = layoutProject(data);
 
@@ -299,9 +300,9 @@ std::optional<PrintedData> Tf_otchet::checkedPrinted() {
 
 void Tf_otchet::btn_printClick() {
     runAction(this, [this] {
-        const BusyCursor busy;
         auto printed = checkedPrinted();
         if (!printed) return;
+        const BusyCursor busy;
         const auto data = std::make_shared<const PrintedData>(std::move(*printed));
         const report::ReportTemplate layout = loadPrintTemplate();
         auto* preview = new report::ReportPreview(
