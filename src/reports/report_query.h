@@ -31,10 +31,35 @@ ReportSubject currentSubject(const SqlList& projects);
 ReportProject gatherProject(const ReportSubject& subject, SqlList& objects, SqlList& kitLines);
 
 // The printed report: the kit lines filed under the project's name exactly as stored
-// (through kitLines) and the project's objects (through objects).
+// (through kitLines) and the project's objects (through objects). Each line also gets its
+// sum with its coefficient (kSumWithCoefficientField), from sumsWithCoefficients().
 struct PrintedData {
     std::shared_ptr<const report::TableDataSet> lines;
     std::vector<ObjectCost> objects;
     QString projectCost;  // tprojects.fsumm as stored
+    int leftOut = 0;      // lines without an item not printed
 };
-PrintedData gatherPrinted(const ReportSubject& subject, SqlList& objects, SqlList& kitLines);
+struct PrintOptions {
+    // Leaves out the lines that carry no price-list item: no item name (empty or "нэт", as a
+    // kit saves an empty cell) and no sum (empty or 0), such as section titles of the
+    // documentation. A line with a sum is always printed, so the lines still add up.
+    bool withoutItemless = false;
+};
+PrintedData gatherPrinted(const ReportSubject& subject, SqlList& objects, SqlList& kitLines,
+                          const PrintOptions& options = {});
+// True for a line gatherPrinted leaves out with withoutItemless.
+bool isItemless(const QString& fdescr_f, const QString& fsumm);
+// The sums with their coefficients of kit lines, in kopecks, so that the lines of each
+// object (by trimmed name) add up to the object's Σ sum × coefficient rounded to the kopeck,
+// which is its cost as the kit window stores it, to the kopeck. Each is its line's sum ×
+// coefficient rounded down or up to the kopeck; where rounding each line on its own would
+// leave the column a kopeck or more off the total, the lines with the largest fractions are
+// the ones rounded up. An empty coefficient counts as 1 and an empty sum as 0 (as the object
+// cost counts them); a line whose sum or coefficient is not a number gets an empty text and
+// takes no part.
+struct KitLineSum {
+    QString fobject;
+    QString fsumm;
+    QString fskidka;
+};
+QStringList sumsWithCoefficients(const std::vector<KitLineSum>& lines);

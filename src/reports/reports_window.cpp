@@ -1,6 +1,7 @@
 #include "reports/reports_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -10,12 +11,15 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "assembly/kit_lines.h"
 #include "reports/calc/calc_export.h"
 #include "reports/calc/sheet_layout.h"
 #include "reports/engine/report_render.h"
 #include "reports/engine/template_file.h"
+#include "reports/money_text.h"
 #include "reports/print/report_designer.h"
 #include "reports/print/report_preview.h"
 #include "reports/text_report.h"
@@ -39,7 +43,19 @@ report::VariableSource variablesOf(const std::shared_ptr<const PrintedData>& dat
 }
 
 // The names the program answers, offered in the designer's list of fields.
-QStringList programVariables() { return printedReportVariableNames() << kRatesInForceVariable; }
+QStringList programVariables() {
+    return printedReportVariableNames() << kRatesInForceVariable << Tf_otchet::kCheckProjectVariable
+                                        << Tf_otchet::kLeftOutVariable;
+}
+
+// Shows a money column with two decimals; the list keeps the stored text.
+class MoneyDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override {
+        return moneyText(value.toString());
+    }
+};
 
 }  // namespace
 
@@ -81,6 +97,7 @@ Tf_otchet::Tf_otchet(Database& db, QWidget* parent)
     DBGrid2->horizontalHeader()->resizeSection(1, 150);
     DBGrid2->horizontalHeader()->resizeSection(2, 52);
     DBGrid2->horizontalHeader()->setStretchLastSection(true);
+    DBGrid2->setItemDelegateForColumn(2, new MoneyDelegate(DBGrid2));
 
     GroupBox1 = new QGroupBox("Проекты");
     GroupBox1->setObjectName("GroupBox1");
@@ -92,9 +109,18 @@ Tf_otchet::Tf_otchet(Database& db, QWidget* parent)
     btn_calc = namedButton("btn_calc", "Вывод в Calc", "Вывод в Calc (LibreOffice)");
     btn_print = namedButton("btn_print", "Просмотр/Печать");
     btn_ed_print = namedButton("btn_ed_print", "Редактор шаблона", "Редактор шаблона печати");
+    CheckBox1 = new QCheckBox("Без строк без позиции");
+    CheckBox1->setObjectName("CheckBox1");
+    CheckBox1->setToolTip(
+        "Накладная не печатает строки без позиции прайс-листа и без суммы (заголовки "
+        "разделов, продолжения наименований)");
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {btn_text, btn_calc, btn_print, btn_ed_print}) buttons->addWidget(b);
     buttons->addStretch();
+    // A row of its own: beside the buttons it would squeeze their captions.
+    auto* printOptions = new QHBoxLayout;
+    printOptions->addWidget(CheckBox1);
+    printOptions->addStretch();
 
     label_closed = new QLabel(
         "Список проектов закрыт: данные изменены в другом окне. Чтобы построить отчет, "
@@ -104,13 +130,21 @@ Tf_otchet::Tf_otchet(Database& db, QWidget* parent)
     label_closed->setStyleSheet("QLabel { color: #a00000; font-weight: bold; }");
     label_closed->hide();
 
+    label_stale = new QLabel;
+    label_stale->setObjectName("label_stale");
+    label_stale->setWordWrap(true);
+    label_stale->setStyleSheet("QLabel { color: #a00000; font-weight: bold; }");
+    label_stale->hide();
+
     Memo1 = new QPlainTextEdit;
     Memo1->setObjectName("Memo1");
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     auto* right = new QVBoxLayout;
     right->addLayout(buttons);
+    right->addLayout(printOptions);
     right->addWidget(label_closed);
+    right->addWidget(label_stale);
     right->addWidget(Memo1, 1);
 
     auto* layout = new QHBoxLayout(this);
@@ -146,13 +180,45 @@ std::optional<ReportSubject> Tf_otchet::subject() {
     return currentSubject(SQL_projects);
 }
 
+bool Tf_otchet::offerRecount(const ReportSubject& project, const ProjectCostCheck& check) {
+    label_stale->setText(check.notice);
+    label_stale->setVisible(!check.agrees());
+    if (!check.recount || !prompts().question(this, kRecountCaption, recountQuestion(check)))
+        return false;
+    // Stored as the kit window's project costing stores it: under the project's lock, and
+    // only if the objects are still those the total was made of.
+    db.transact([&] { kit::storeProjectCost(db, project.id, *check.recount); });
+    db.dataOpen1();
+    SQL_projects.open();
+    SQL_projects.fetchAll();
+    for (int row = 0; row < SQL_projects.rowCount(); ++row) {
+        if (SQL_projects.value(row, u"_id").toLongLong() == project.id) {
+            SQL_projects.setCurrentRow(row);
+            break;
+        }
+    }
+    label_stale->hide();
+    return true;
+}
+
+std::optional<ReportProject> Tf_otchet::checkedProject() {
+    auto project = subject();
+    if (!project) return std::nullopt;
+    ReportProject data = gatherProject(*project, SQL_objects, SQL_my_complects);
+    if (!offerRecount(*project, checkProjectCost(data))) return data;
+    project = subject();
+    if (!project) return std::nullopt;
+    return gatherProject(*project, SQL_objects, SQL_my_complects);
+}
+
 void Tf_otchet::btn_add_compo4Click() {
     runAction(this, [this] {
-        const auto project = subject();
+        // No busy cursor over the question the check may ask.
+        const auto project = checkedProject();
         if (!project) return;
-        Memo1->clear();
         const BusyCursor busy;
-        const QString report = textReport(gatherProject(*project, SQL_objects, SQL_my_complects));
+        Memo1->clear();
+        const QString report = textReport(*project);
         // The rates the kit window prices with head the report, so its figures can be traced.
         const QString rates = ratesInForceLine();
         Memo1->setPlainText(rates.isEmpty() ? report : rates + '\n' + report);
@@ -170,10 +236,10 @@ void Tf_otchet::btn_textClick() {
 
 void Tf_otchet::btn_calcClick() {
     runAction(this, [this] {
-        const auto project = subject();
+        const auto project = checkedProject();
         if (!project) return;
         const BusyCursor busy;
-        const ReportProject data = gatherProject(*project, SQL_objects, SQL_my_complects);
+        const ReportProject& data = *project;
         const std::vector<SheetOp> ops = layoutProject(data);
 
         // Calc answers every cell separately, so a large project takes a while.
@@ -193,6 +259,12 @@ void Tf_otchet::btn_calcClick() {
 std::optional<QString> Tf_otchet::frReport1GetValue(const PrintedData& data, const QString& ParName,
                                                     int row) {
     if (ParName == kRatesInForceVariable) return ratesInForceLine();
+    if (ParName == kCheckProjectVariable)
+        return checkProjectCost(data.projectCost, data.objects).notice;
+    if (ParName == kLeftOutVariable) {
+        if (data.leftOut == 0) return QString();
+        return QStringLiteral("Строки без позиции прайс-листа не напечатаны: %1").arg(data.leftOut);
+    }
     return printedReportVariable(*data.lines, data.objects, data.projectCost, ParName, row);
 }
 
@@ -215,13 +287,23 @@ report::ReportTemplate Tf_otchet::loadPrintTemplate() {
     return layout;
 }
 
+std::optional<PrintedData> Tf_otchet::checkedPrinted() {
+    auto project = subject();
+    if (!project) return std::nullopt;
+    const PrintOptions options{.withoutItemless = CheckBox1->isChecked()};
+    PrintedData data = gatherPrinted(*project, SQL_objects1, SQL_my_complects1, options);
+    if (!offerRecount(*project, checkProjectCost(data.projectCost, data.objects))) return data;
+    project = subject();
+    if (!project) return std::nullopt;
+    return gatherPrinted(*project, SQL_objects1, SQL_my_complects1, options);
+}
+
 void Tf_otchet::btn_printClick() {
     runAction(this, [this] {
-        const auto project = subject();
-        if (!project) return;
+        auto printed = checkedPrinted();
+        if (!printed) return;
         const BusyCursor busy;
-        const auto data = std::make_shared<const PrintedData>(
-            gatherPrinted(*project, SQL_objects1, SQL_my_complects1));
+        const auto data = std::make_shared<const PrintedData>(std::move(*printed));
         const report::ReportTemplate layout = loadPrintTemplate();
         auto* preview = new report::ReportPreview(
             report::render(layout, *data->lines, variablesOf(data), {.title = kPrintTitle}), this);
@@ -233,10 +315,9 @@ void Tf_otchet::btn_printClick() {
 
 void Tf_otchet::btn_ed_printClick() {
     runAction(this, [this] {
-        const auto project = subject();
-        if (!project) return;
-        const auto data = std::make_shared<const PrintedData>(
-            gatherPrinted(*project, SQL_objects1, SQL_my_complects1));
+        auto printed = checkedPrinted();
+        if (!printed) return;
+        const auto data = std::make_shared<const PrintedData>(std::move(*printed));
         bool modified = false;
         const auto layout = report::ReportDesigner::readForEditing(this, templatePath(), modified);
         if (!layout) return;

@@ -6,11 +6,13 @@
 #include <memory>
 #include <optional>
 
+#include "reports/project_cost_check.h"
 #include "reports/report_query.h"
 #include "store/sql_list.h"
 
 class Database;
 class DbGrid;
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -43,9 +45,16 @@ class Tf_otchet : public QWidget {
     QPushButton* btn_calc;
     QPushButton* btn_print;
     QPushButton* btn_ed_print;
+    // The printed report leaves out the lines that carry no price-list item.
+    QCheckBox* CheckBox1;
     QPlainTextEdit* Memo1;
     // Shown while the project list is closed by another window's change.
     QLabel* label_closed;
+    // Says that the last report's project cost does not agree with its objects.
+    QLabel* label_stale;
+
+    static inline const QString kCheckProjectVariable = QStringLiteral("checkProject");
+    static inline const QString kLeftOutVariable = QStringLiteral("leftOutLines");
 
     // The printed report's title, shown in the preview's caption.
     static inline const QString kPrintTitle = QStringLiteral("Накладная");
@@ -70,6 +79,15 @@ class Tf_otchet : public QWidget {
     // what to do then).
     std::optional<ReportSubject> subject();
     void showClosedNotice();
+    // Says when the stored project cost does not agree with its objects and offers to
+    // recount it. True when the cost was recounted and stored: the report's data must then
+    // be read again (the project list is open again on the same project).
+    bool offerRecount(const ReportSubject& project, const ProjectCostCheck& check);
+    // The current project's data for the text report and the export, or for the printed
+    // report, after the cost was checked (and recounted if the user agreed); nullopt when
+    // there is no project.
+    std::optional<ReportProject> checkedProject();
+    std::optional<PrintedData> checkedPrinted();
     // The template form1.lrf; when it is missing, the user may have the one that ships
     // with the program written there (or gets an empty report).
     report::ReportTemplate loadPrintTemplate();

@@ -2,6 +2,8 @@
 
 #include <QSaveFile>
 
+#include "reports/money_text.h"
+#include "reports/project_cost_check.h"
 #include "store/app_error.h"
 #include "store/file_error.h"
 #include "store/textnum.h"
@@ -11,23 +13,25 @@ namespace {
 using textnum::trimmed;
 
 QString projectLine(const ReportProject& p) {
-    return "ПРОЕКТ " + trimmed(p.fdescr) + ". Сумма " + trimmed(p.fsumm);
+    return "ПРОЕКТ " + trimmed(p.fdescr) + ". Сумма " + moneyText(p.fsumm);
 }
 
 QString objectLine(const ReportObject& o) {
-    return "ОБЪЕКТ " + trimmed(o.fdescr) + ". Сумма " + trimmed(o.fsumm);
+    return "ОБЪЕКТ " + trimmed(o.fdescr) + ". Сумма " + moneyText(o.fsumm);
 }
 
 QString itemLine(const ReportKitLine& k) {
     return trimmed(k.fdescr_pro) + " (" + trimmed(k.fdescr_f) + "," + trimmed(k.ffirm) + ") " +
-           trimmed(k.fizm) + ", " + trimmed(k.fquantity) + ", " + trimmed(k.fcena) + " " +
-           trimmed(k.fvaluta) + ", коэф." + trimmed(k.fskidka) + ", " + trimmed(k.fsumm) + " RUB";
+           trimmed(k.fizm) + ", " + trimmed(k.fquantity) + ", " + priceText(k.fcena) + " " +
+           trimmed(k.fvaluta) + ", коэф." + trimmed(k.fskidka) + ", " + moneyText(k.fsumm) + " RUB";
 }
 
 }  // namespace
 
 QStringList textReportLines(const ReportProject& project) {
     QStringList lines{projectLine(project)};
+    if (const ProjectCostCheck check = checkProjectCost(project); !check.agrees())
+        lines << check.notice;
     for (const ReportObject& object : project.objects) {
         lines << objectLine(object);
         for (const ReportKitLine& line : object.lines) lines << itemLine(line);

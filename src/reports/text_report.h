@@ -7,7 +7,9 @@
 
 // The plain-text report of a project: a project line, then for each object its object
 // line followed by one line per kit line. Values are the stored texts trimmed at both
-// ends; numbers are not re-formatted.
+// ends; sums and costs are shown as money (two decimals), prices with two to four
+// decimals (money_text.h). When the project's stored cost no longer agrees with its
+// objects, the notice of project_cost_check.h follows the project line.
 QStringList textReportLines(const ReportProject& project);
 QString textReport(const ReportProject& project);  // the lines joined by '\n'
 

@@ -432,7 +432,7 @@ class WorkRatesTest : public QObject {
         reports->btn_add_compo4->click();
         const QStringList memo = reports->Memo1->toPlainText().split('\n');
         QCOMPARE(memo.value(0), line);
-        QCOMPARE(memo.value(1), QString("ПРОЕКТ Школа. Сумма 100"));
+        QCOMPARE(memo.value(1), QString("ПРОЕКТ Школа. Сумма 100,00"));
 
         reports->btn_print->click();
         QVERIFY(reports->lastPreview());

@@ -410,13 +410,13 @@ class TestCalcExport : public QObject {
         QCOMPARE(valueAt(sheet, "E4"), 1.5);
         QCOMPARE(formulaAt(sheet, "F3"), QStringLiteral("=PRODUCT(C3;D3;E3)"));
         QCOMPARE(valueAt(sheet, "F3"), 250.25);
-        QCOMPARE(valueAt(sheet, "D4"), 333.33);
-        QCOMPARE(valueAt(sheet, "F4"), 1499.985);
+        QVERIFY(qAbs(valueAt(sheet, "D4") - 1000.0 / 3) < 1e-9);
+        QCOMPARE(valueAt(sheet, "F4"), 1500.0);
         QCOMPARE(formulaAt(sheet, "F5"), QStringLiteral("=SUM(F3:F4)"));
-        QCOMPARE(valueAt(sheet, "F5"), 1750.235);
+        QCOMPARE(valueAt(sheet, "F5"), 1750.25);
         QCOMPARE(valueAt(sheet, "G5"), 1.0);
         QCOMPARE(formulaAt(sheet, "H5"), QStringLiteral("=PRODUCT(F5;G5)"));
-        QCOMPARE(valueAt(sheet, "H5"), 1750.235);
+        QCOMPARE(valueAt(sheet, "H5"), 1750.25);
         for (const char* cell : {"F5", "G5", "H5", "F8", "H11"})
             QCOMPARE(charProperty(sheet, cell, "CharWeight"), 150.0f);
 
@@ -450,6 +450,49 @@ class TestCalcExport : public QObject {
         QCOMPARE(charProperty(sheet, "D22", "CharHeight"), 12.0f);
 
         closeDocument(document);
+    }
+
+    // Where an estimator is after recosting: the object's cost is what the kit window stored
+    // (Σ line sum × coefficient, kept to four decimals). The block's total in the sheet is that
+    // same cost, shown like its summary row, to the kopeck; the money cells show two decimals
+    // while their values keep what is stored.
+    void blockTotalEqualsItsSummaryRow() {
+        ReportProject project;
+        project.fdescr = "Школа";
+        project.fsumm = "63189207,3625";
+        ReportObject object;
+        object.fdescr = "Корпус А";
+        object.fsumm = "63189207,3625";
+        object.fquantity = 1;
+        object.lines = {kitLine("Щит ЩРН-12", "шт", "3", "1000", "1,5"),
+                        kitLine("Кабель", "м", "7", "1547,85", "1,05"),
+                        kitLine("Насос", "шт", "3", "63186082,12", "1")};
+        project.objects = {object};
+        const auto document = calc::newSpreadsheet(office_.context(), true);
+        calc::fillFirstSheet(document, sheetName(project), layoutProject(project), {});
+        const auto sheet = firstSheet(document);
+        const auto cleanupDocument = qScopeGuard([&] { closeDocument(document); });
+
+        // Rows: heading 2, lines 3-5, total 6; summary title 11, header 12, object 13, total 15.
+        QCOMPARE(formulaAt(sheet, "H6"), QStringLiteral("=PRODUCT(F6;G6)"));
+        QVERIFY2(qAbs(valueAt(sheet, "H6") - valueAt(sheet, "B13")) < 0.00005,
+                 qPrintable(QString::number(valueAt(sheet, "H6"), 'f', 6) + " against " +
+                            QString::number(valueAt(sheet, "B13"), 'f', 6)));
+        QCOMPARE(valueAt(sheet, "B13"), 63189207.3625);
+        const auto shown = [&](const char* cell) {
+            return textAt(sheet, cell).replace(QChar(0x00A0), u' ').replace(QChar(0x202F), u' ');
+        };
+        QCOMPARE(shown("H6"), QStringLiteral("63 189 207,36"));
+        QCOMPARE(shown("F6"), shown("B13"));
+        QCOMPARE(shown("D13"), QStringLiteral("63 189 207,36"));
+        QCOMPARE(shown("D15"), QStringLiteral("63 189 207,36"));
+        QCOMPARE(shown("D4"), QStringLiteral("221,12"));  // 1547,85 for 7
+        QCOMPARE(shown("F3"), QStringLiteral("1 500,00"));
+        QCOMPARE(shown("C4"), QStringLiteral("7"));
+        // Wide enough for such a figure: a narrower column shows ### in its place.
+        for (int column : {1, 3, 5, 7})
+            QVERIFY2(qAbs(columnWidth(sheet, column) - 5000) <= 2,
+                     qPrintable(QString::number(column)));
     }
 
     // Calc silently keeps "Sheet1" for a name with a character it refuses.

@@ -66,6 +66,7 @@ std::vector<SheetOp> headerRow() {
         ops.push_back(op(Kind::Bold, cell));
         ops.push_back(op(Kind::Size, cell, {}, 12));
         if (i == 0) ops.push_back(op(Kind::Width, cell, {}, 10000));
+        if (QString("BDFH").contains(cell[0])) ops.push_back(op(Kind::Width, cell, {}, 5000));
         ops.push_back(op(Kind::Text, cell, titles[i]));
     }
     return ops;
@@ -107,18 +108,24 @@ class TestSheetLayout : public QObject {
                           op(Kind::Text, "A3", "Кабель ВВГ"),
                           op(Kind::Text, "B3", "м"),
                           op(Kind::Value, "C3", {}, 10),
+                          op(Kind::Money, "D3"),
                           op(Kind::Value, "D3", {}, 150),
                           op(Kind::Value, "E3", {}, 1),
+                          op(Kind::Money, "F3"),
                           op(Kind::Formula, "F3", "=product(C3;D3;E3)"),
                           op(Kind::Text, "A4", "Щит"),
                           op(Kind::Text, "B4", "шт"),
                           op(Kind::Value, "C4", {}, 1),
+                          op(Kind::Money, "D4"),
                           op(Kind::Value, "D4", {}, 1501.5),
                           op(Kind::Value, "E4", {}, 1.2),
+                          op(Kind::Money, "F4"),
                           op(Kind::Formula, "F4", "=product(C4;D4;E4)"),
                           op(Kind::Bold, "F5"),
                           op(Kind::Bold, "G5"),
                           op(Kind::Bold, "H5"),
+                          op(Kind::Money, "F5"),
+                          op(Kind::Money, "H5"),
                           op(Kind::Formula, "F5", "=sum(F3:F4)"),
                           op(Kind::Value, "G5", {}, 1),
                           op(Kind::Formula, "H5", "=product(F5;G5)"),
@@ -127,11 +134,12 @@ class TestSheetLayout : public QObject {
                           op(Kind::Text, "A10", "Проект Школа")});
         append(expected, summaryHeader(11));
         append(expected,
-               {op(Kind::Text, "A12", " Корпус 1"), op(Kind::Value, "B12", {}, 3001.5),
-                op(Kind::Value, "C12", {}, 1), op(Kind::Value, "D12", {}, 3001.5),
+               {op(Kind::Text, "A12", " Корпус 1"), op(Kind::Money, "B12"),
+                op(Kind::Value, "B12", {}, 3001.5), op(Kind::Value, "C12", {}, 1),
+                op(Kind::Money, "D12"), op(Kind::Value, "D12", {}, 3001.5),
                 op(Kind::Size, "C14", {}, 12), op(Kind::Bold, "C14"),
                 op(Kind::Text, "C14", "ИТОГО (с НДС) руб. "), op(Kind::Size, "D14", {}, 12),
-                op(Kind::Bold, "D14"), op(Kind::Value, "D14", {}, 3001.5)});
+                op(Kind::Bold, "D14"), op(Kind::Money, "D14"), op(Kind::Value, "D14", {}, 3001.5)});
 
         const auto ops = layoutProject(p);
         QCOMPARE(ops.size(), expected.size());
@@ -170,7 +178,7 @@ class TestSheetLayout : public QObject {
         append(expected,
                {op(Kind::Size, "C10", {}, 12), op(Kind::Bold, "C10"),
                 op(Kind::Text, "C10", "ИТОГО (с НДС) руб. "), op(Kind::Size, "D10", {}, 12),
-                op(Kind::Bold, "D10"), op(Kind::Value, "D10", {}, 0)});
+                op(Kind::Bold, "D10"), op(Kind::Money, "D10"), op(Kind::Value, "D10", {}, 0)});
         QVERIFY(ops == expected);
     }
 
@@ -211,18 +219,16 @@ class TestSheetLayout : public QObject {
         QTest::newRow("decimal comma") << "2,5"
                                        << "100"
                                        << "1" << QVariant(2.5) << QVariant(40.0) << QVariant(1.0);
-        QTest::newRow("tie goes to the even cent, down")
+        // The unit price keeps its fraction of a kopeck (the money format shows two
+        // decimals), so C × D × E gives back the line's sum times its coefficient.
+        QTest::newRow("half a kopeck kept")
             << "2"
             << "0,25"
-            << "1" << QVariant(2.0) << QVariant(0.12) << QVariant(1.0);
-        QTest::newRow("tie goes to the even cent, up")
-            << "2"
-            << "0,27"
-            << "1" << QVariant(2.0) << QVariant(0.14) << QVariant(1.0);
-        QTest::newRow("blanks around numbers")
+            << "1" << QVariant(2.0) << QVariant(0.125) << QVariant(1.0);
+        QTest::newRow("blanks around numbers, a third kept")
             << " 3 "
             << "\t10\n"
-            << " 1,5" << QVariant(3.0) << QVariant(3.33) << QVariant(1.5);
+            << " 1,5" << QVariant(3.0) << QVariant(10.0 / 3.0) << QVariant(1.5);
         QTest::newRow("zero quantity and zero sum have no unit price")
             << "0"
             << "0"
@@ -256,6 +262,53 @@ class TestSheetLayout : public QObject {
         QCOMPARE(contentAt(ops, "F3")->text, QStringLiteral("=product(C3;D3;E3)"));
         QCOMPARE(contentAt(ops, "F4")->text, QStringLiteral("=sum(F3:F3)"));
         QCOMPARE(contentAt(ops, "C13")->text, QStringLiteral("ИТОГО (с НДС) руб. "));
+    }
+
+    // A line's C × D × E is its sum times its coefficient, so the block of an object sums to
+    // the object cost the kit window stored (Σ sum × coefficient), not to a figure off by the
+    // rounding of the unit prices.
+    void lineProductsGiveBackTheLineSums() {
+        const std::vector<ReportKitLine> lines = {kitLine("Щит", "шт", "3", "1000", "1,5"),
+                                                  kitLine("Кабель", "м", "7", "1547,85", "1,05"),
+                                                  kitLine("Лампа", "шт", "6", "0,25", "1")};
+        const auto ops =
+            layoutProject(project("П", "3125,4925", {object("О", "3125,4925", 1, lines)}));
+        double block = 0;
+        for (int row = 3; row <= 5; ++row) {
+            const auto number = [&](QChar column) {
+                return contentAt(ops, column + QString::number(row))->number;
+            };
+            block += number(u'C') * number(u'D') * number(u'E');
+        }
+        QVERIFY2(qAbs(block - 3125.4925) < 1e-9, qPrintable(QString::number(block, 'f', 10)));
+        const auto isMoney = [&](const QString& cell) {
+            const auto cellOps = opsAt(ops, cell);
+            return std::any_of(cellOps.begin(), cellOps.end(),
+                               [](const SheetOp& o) { return o.kind == Kind::Money; });
+        };
+        for (const char* cell : {"D3", "F3", "F6", "H6", "B13", "D13", "D15"})
+            QVERIFY2(isMoney(cell), cell);
+        for (const char* cell : {"C3", "E3", "G6", "C13"}) QVERIFY2(!isMoney(cell), cell);
+    }
+
+    // Recosting one object and not the project leaves a project total that is not the sum
+    // of the summary rows above it; the notice says so under the total.
+    void staleProjectCostSaidUnderTheTotal() {
+        const auto stale = layoutProject(project(
+            "Школа", "2300", {object("Корпус А", "1200,5", 2), object("Корпус Б", "300", 1)}));
+        // Blocks end on row 7; summary title 12, header 13, objects 14-15, total 17.
+        QCOMPARE(contentAt(stale, "C17")->text, QStringLiteral("ИТОГО (с НДС) руб. "));
+        QCOMPARE(contentAt(stale, "D17")->number, 2300.0);
+        QCOMPARE(contentAt(stale, "A19")->text,
+                 QStringLiteral("Стоимость проекта не пересчитана после изменения объекта "
+                                "«Корпус А» или «Корпус Б»: записана 2\u202F300,00 руб., а "
+                                "сумма объектов (стоимость × количество) 2\u202F701,00 руб."));
+        QCOMPARE(opsAt(stale, "A19").front().kind, Kind::Bold);
+        QCOMPARE(highestRow(stale), 19);
+
+        const auto agreeing = layoutProject(project(
+            "Школа", "2701", {object("Корпус А", "1200,5", 2), object("Корпус Б", "300", 1)}));
+        QCOMPARE(highestRow(agreeing), 17);
     }
 
     // A number that cannot be read would reach the sheet as an empty cell or a text, and

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -37,9 +38,16 @@ inline QString kitLine(const QString& project, const QString& object, const QStr
         .arg(quoted("Строка " + item), quoted(summ), quoted(item), quoted(project), quoted(object));
 }
 
-// The item line the text report makes of kitLine(...).
-inline QString itemLine(const QString& item, const QString& summ = "100") {
-    return "Строка " + item + " (" + item + ",ИЭК) шт, 2, 10,5 EUR, коэф.1, " + summ + " RUB";
+// The item line the text report makes of kitLine(...); shownSumm is the sum as shown.
+inline QString itemLine(const QString& item, const QString& shownSumm = "100,00") {
+    return "Строка " + item + " (" + item + ",ИЭК) шт, 2, 10,50 EUR, коэф.1, " + shownSumm + " RUB";
+}
+
+// Money as the reports show it groups thousands with a narrow no-break space: the blanks
+// between digits of text become such spaces.
+inline QString grouped(QString text) {
+    static const QRegularExpression between(QStringLiteral("(?<=\\d) (?=\\d{3}(\\D|$))"));
+    return text.replace(between, QString(QChar(0x202F)));
 }
 
 }  // namespace fixture

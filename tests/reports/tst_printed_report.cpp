@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -127,9 +128,112 @@ class PrintedReportTest : public QObject {
         QVERIFY(!text.contains("200,00 руб"));
     }
 
+    // Recosting one object and not the project: the note says the project cost is stale and
+    // the window offers to recount it; agreed, the note prints the recounted cost.
+    void staleProjectCostOnTheNote_data() {
+        QTest::addColumn<bool>("recount");
+        QTest::newRow("declined") << false;
+        QTest::newRow("agreed") << true;
+    }
+
+    void staleProjectCostOnTheNote() {
+        QFETCH(bool, recount);
+        TestProgram t;
+        t.execute(QStringList{project(1, "Школа", "2300"), object(1, 1, "Корпус А", "1200,5", 2),
+                              object(2, 1, "Корпус Б", "300", 1),
+                              kitLine("Школа", "Корпус А", "Автомат", "1200,5"),
+                              kitLine("Школа", "Корпус Б", "Кабель", "300")}
+                      .join(";\n"));
+        installDefaultTemplate(t);
+        t.start();
+        t.program.aForm1->MenuItem3Click();
+        t.prompts.answers = {recount};
+        const QString text = previewAsText(t).replace(QChar(0x202F), u' ');
+        QCOMPARE(t.prompts.errors(), QStringList());
+        QCOMPARE(t.prompts.questions().size(), 1);
+        QVERIFY(t.prompts.questions()[0].startsWith(
+            "Стоимость проекта не пересчитана после изменения объекта «Корпус А» или «Корпус Б»"));
+        // pdftotext breaks the wrapped notice into lines; its words stay in order.
+        const QString words = text.simplified();
+        QString missing;
+        if (recount) {
+            QCOMPARE(t.query("select fsumm from tprojects where _id=1"), QStringList{"2701"});
+            QVERIFY2(inOrder(words, {"Стоимость проекта, руб.: 2 701,00"}, missing),
+                     qPrintable(words));
+            QVERIFY(!words.contains("не пересчитана"));
+        } else {
+            QCOMPARE(t.query("select fsumm from tprojects where _id=1"), QStringList{"2300"});
+            QVERIFY2(inOrder(words,
+                             {"Стоимость проекта, руб.: 2 300,00",
+                              "Стоимость проекта не пересчитана после изменения объекта «Корпус А» "
+                              "или «Корпус Б»: записана 2 300,00 руб., а сумма объектов "
+                              "(стоимость × количество) 2 701,00 руб."},
+                             missing),
+                     qPrintable("«" + missing + "» missing in:\n" + words));
+        }
+    }
+
+    // The line sums printed are with their coefficients, so the lines of an object add up to
+    // the cost printed under them; the plain sums before the coefficient are not printed.
+    void lineSumsAddUpToTheObjectCost() {
+        TestProgram t;
+        t.execute(
+            QStringList{project(1, "Школа", "1625"), object(1, 1, "Корпус А", "1625", 1),
+                        "insert into tmy_complects (fdescr_f, fsumm, fskidka, fquantity, fproject, "
+                        "fobject) values ('Автомат', '1000', '1,1', '2', 'Школа', 'Корпус А'), "
+                        "('Кабель', '500', '1,05', '100', 'Школа', 'Корпус А')"}
+                .join(";\n"));
+        installDefaultTemplate(t);
+        t.start();
+        t.program.aForm1->MenuItem3Click();
+        const QString text = previewAsText(t).replace(QChar(0x202F), u' ');
+        QCOMPARE(t.prompts.errors(), QStringList());
+        QCOMPARE(t.prompts.questions(), QStringList());
+        QString missing;
+        QVERIFY2(inOrder(text,
+                         {"Сумма с коэф.", "Автомат", "1 100,00", "Кабель", "525,00",
+                          "Стоимость одного объекта", "1 625,00"},
+                         missing),
+                 qPrintable("«" + missing + "» missing or out of order in:\n" + text));
+        QVERIFY(!text.contains("1 000,00"));
+        QVERIFY(!text.contains("500,00"));
+    }
+
+    // With «Без строк без позиции» ticked the note leaves out the lines that carry no item
+    // and no sum (a section title of the documentation) and says how many it left out.
+    void linesWithoutAnItemLeftOutOnRequest_data() {
+        QTest::addColumn<bool>("leaveOut");
+        QTest::newRow("as before: every line") << false;
+        QTest::newRow("ticked: lines without an item left out") << true;
+    }
+
+    void linesWithoutAnItemLeftOutOnRequest() {
+        QFETCH(bool, leaveOut);
+        TestProgram t;
+        t.execute(QStringList{project(1, "Дом", "115"), object(1, 1, "Щит", "115"),
+                              kitLine("Дом", "Щит", "нэт", "0"),
+                              kitLine("Дом", "Щит", "Автомат", "100"),
+                              kitLine("Дом", "Щит", "", ""), kitLine("Дом", "Щит", "нэт", "15")}
+                      .join(";\n"));
+        installDefaultTemplate(t);
+        t.start();
+        t.program.aForm1->MenuItem3Click();
+        Tf_otchet* w = t.program.f_otchet;
+        QCOMPARE(w->CheckBox1->text(), QString("Без строк без позиции"));
+        QVERIFY(!w->CheckBox1->isChecked());
+        w->CheckBox1->setChecked(leaveOut);
+        const QString text = previewAsText(t);
+        QCOMPARE(t.prompts.errors(), QStringList());
+        // The line with a sum stays, so the lines still add up to the object's cost.
+        QCOMPARE(text.count("нэт"), leaveOut ? 1 : 2);
+        QCOMPARE(text.contains("Строки без позиции прайс-листа не напечатаны: 2"), leaveOut);
+        QVERIFY(text.contains("Автомат"));
+        QCOMPARE(w->SQL_my_complects1.rowCount(), 4);
+    }
+
     void projectNameComparedAsStored() {
         TestProgram t;
-        t.execute(QStringList{project(1, "  Дом ", "1"), object(1, 1, "Щит", "5"),
+        t.execute(QStringList{project(1, "  Дом ", "5"), object(1, 1, "Щит", "5"),
                               kitLine("Дом", "Щит", "Без пробелов"),
                               kitLine("  Дом ", "Щит", "Как записано")}
                       .join(";\n"));
@@ -149,7 +253,7 @@ class PrintedReportTest : public QObject {
     // written there; declined, the report is empty. A damaged one is an error.
     void templateMissingOrUnreadable() {
         TestProgram t;
-        t.execute(QStringList{project(1, "Дом", "1"), object(1, 1, "Щит", "5"),
+        t.execute(QStringList{project(1, "Дом", "5"), object(1, 1, "Щит", "5"),
                               kitLine("Дом", "Щит", "Автомат")}
                       .join(";\n"));
         t.start();
@@ -211,7 +315,7 @@ class PrintedReportTest : public QObject {
 
     void designerSavesTheTemplateTheNextPreviewUses() {
         TestProgram t;
-        t.execute(QStringList{project(1, "Дом", "1"), object(1, 1, "Щит", "5"),
+        t.execute(QStringList{project(1, "Дом", "5"), object(1, 1, "Щит", "5"),
                               kitLine("Дом", "Щит", "Автомат")}
                       .join(";\n"));
         installDefaultTemplate(t);

@@ -24,7 +24,7 @@ QString kitLineText(const ReportKitLine& k) {
 SheetOp contentOf(const std::vector<SheetOp>& ops, const QString& cell) {
     for (const SheetOp& op : ops)
         if (op.cell == cell && op.kind != SheetOp::Bold && op.kind != SheetOp::Size &&
-            op.kind != SheetOp::Width)
+            op.kind != SheetOp::Width && op.kind != SheetOp::Money)
             return op;
     return {SheetOp::Text, cell, "<none>", 0};
 }
@@ -87,6 +87,40 @@ class ReportQueryTest : public QObject {
         QCOMPARE(contentOf(ops, "D3").number, 50.0);  // 100 roubles for 2
         QCOMPARE(contentOf(ops, "F5").text, QString("=sum(F3:F4)"));
         QCOMPARE(contentOf(ops, "A6").text, QString("<none>"));
+    }
+
+    // The note's column «Сумма с коэф.» adds up to each object's cost to the kopeck: lines
+    // rounded on their own (three times 11,055 → 11,06) would print 33,18 under a cost of 33,16.
+    void sumsWithCoefficientsAddUpPerObject_data() {
+        QTest::addColumn<QStringList>("objects");
+        QTest::addColumn<QStringList>("sums");
+        QTest::addColumn<QStringList>("coefficients");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("exact products") << QStringList{"А", "А"} << QStringList{"1000", "500"}
+                                        << QStringList{"1,1", "1,05"} << QStringList{"1100", "525"};
+        QTest::newRow("ties that would add a kopeck each")
+            << QStringList{"А", "А", "А"} << QStringList{"10,05", "10,05", "10,05"}
+            << QStringList{"1,1", "1,1", "1,1"} << QStringList{"11,06", "11,05", "11,05"};
+        QTest::newRow("the largest fraction is rounded up")
+            << QStringList{"А", "А", "А"} << QStringList{"0,01", "0,03", "0,05"}
+            << QStringList{"1,3", "1,3", "1,3"} << QStringList{"0,01", "0,04", "0,07"};
+        QTest::newRow("objects apart, names trimmed, lines interleaved")
+            << QStringList{"А", "Б", " А "} << QStringList{"10,05", "10,05", "10,05"}
+            << QStringList{"1,1", "1,1", "1,1"} << QStringList{"11,06", "11,06", "11,05"};
+        QTest::newRow("empty coefficient 1, empty sum 0, unreadable left empty")
+            << QStringList{"А", "А", "А", "А"} << QStringList{"7,5", "", "2 шт", "1"}
+            << QStringList{"", "1,5", "1", "нэт"} << QStringList{"7,5", "0", "", ""};
+    }
+
+    void sumsWithCoefficientsAddUpPerObject() {
+        QFETCH(QStringList, objects);
+        QFETCH(QStringList, sums);
+        QFETCH(QStringList, coefficients);
+        QFETCH(QStringList, shown);
+        std::vector<KitLineSum> lines;
+        for (qsizetype i = 0; i < objects.size(); ++i)
+            lines.push_back({objects[i], sums[i], coefficients[i]});
+        QCOMPARE(sumsWithCoefficients(lines), shown);
     }
 
     // A kit line whose quantity carries its unit ("2 шт") would give the product 1 in the

@@ -2,6 +2,7 @@
 
 #include "reports/engine/page_paint.h"
 #include "reports/engine/template_file.h"
+#include "reports/report_query.h"
 #include "store/app_error.h"
 
 using namespace report;
@@ -31,6 +32,8 @@ QStringList kitLine(const QString& object, const QString& name, const QString& s
             row << QStringLiteral("1,1");
         else if (field == "fsumm")
             row << sum;
+        else if (field == kSumWithCoefficientField)
+            row << sumsWithCoefficients({{object, sum, QStringLiteral("1,1")}}).front();
         else
             row << QString();
     }
@@ -176,9 +179,9 @@ void TestReportPdf::defaultTemplateAsPdf() {
         "10,50",
         "EUR",
         "1,10",
-        "4 620,50",
+        "5 082,55",  // the line's sum with its coefficient, 4620,5 × 1,1
         "Кабель ВВГнг 3х2,5",
-        "7 725,17",
+        "8 497,69",
         "Стоимость одного объекта (сумма строк × коэффициенты), руб.:",
         "12 345,67",
         "Количество таких объектов в проекте, шт.:",
@@ -187,7 +190,7 @@ void TestReportPdf::defaultTemplateAsPdf() {
         "24 691,34",
         "Объект: Шкаф связи",
         "Патч-панель 24 порта",
-        "890,12",
+        "979,13",
         "3",
         "2 670,36",
         "Стоимость проекта, руб.:",

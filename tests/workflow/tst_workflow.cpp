@@ -114,17 +114,18 @@ class WorkflowTest : public QObject {
         Tf_otchet* reports = p.f_otchet;
         reports->btn_add_compo4Click();
         const QStringList lines = reports->Memo1->toPlainText().split('\n');
-        QCOMPARE(lines.value(0), QString("ПРОЕКТ Школа. Сумма 4162,5"));
-        QCOMPARE(lines.value(1), QString("ОБЪЕКТ Щит 1. Сумма 2081,25"));
-        QCOMPARE(
-            lines.value(2),
-            QString("Щит распределительный (Щит ЩРн-12,ЭТМ) шт, 2,00, 100 RUB, коэф.1, 200 RUB"));
+        // Money to the kopeck, thousands grouped by a narrow no-break space.
+        QCOMPARE(lines.value(0), QString("ПРОЕКТ Школа. Сумма 4\u202F162,50"));
+        QCOMPARE(lines.value(1), QString("ОБЪЕКТ Щит 1. Сумма 2\u202F081,25"));
+        QCOMPARE(lines.value(2), QString("Щит распределительный (Щит ЩРн-12,ЭТМ) шт, 2,00, 100,00 "
+                                         "RUB, коэф.1, 200,00 RUB"));
         const QString textFile = t.path("отчет.txt");
         t.prompts.files << textFile;
         reports->btn_textClick();
         QFile saved(textFile);
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        QVERIFY(saved.readAll().startsWith("ПРОЕКТ Школа. Сумма 4162,5\r\nОБЪЕКТ"));
+        QVERIFY(saved.readAll().startsWith(
+            QString("ПРОЕКТ Школа. Сумма 4\u202F162,50\r\nОБЪЕКТ").toUtf8()));
 
         // The delivery note as shipped, beside the executable.
         QVERIFY(QFile::copy(QStringLiteral(ZELMO_TEST_DATA "/../../src/reports/engine/form1.lrf"),

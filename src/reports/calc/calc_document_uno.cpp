@@ -12,6 +12,8 @@
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/i18n/NumberFormatIndex.hpp>
+#include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/table/XCell.hpp>
@@ -19,6 +21,8 @@
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/util/XNumberFormatTypes.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 
 using namespace css;
 using uno::Reference;
@@ -53,7 +57,18 @@ void setColumnWidth(const Reference<table::XCell>& cell, sal_Int32 width) {
     column->setPropertyValue(rtl::OUString("Width"), uno::Any(width));
 }
 
-void perform(const Reference<sheet::XSpreadsheet>& sheet, const SheetOp& op) {
+// The document's money format: two decimals with the thousands grouped, as the Russian
+// locale writes them (268 248,20), whatever the office's own locale is.
+sal_Int32 moneyFormat(const Reference<lang::XComponent>& document) {
+    const Reference<util::XNumberFormatsSupplier> supplier(document, UNO_QUERY_THROW);
+    const Reference<util::XNumberFormatTypes> types(supplier->getNumberFormats(), UNO_QUERY_THROW);
+    return types->getFormatIndex(
+        i18n::NumberFormatIndex::NUMBER_1000DEC2,
+        lang::Locale(rtl::OUString("ru"), rtl::OUString("RU"), rtl::OUString()));
+}
+
+void perform(const Reference<sheet::XSpreadsheet>& sheet, const SheetOp& op,
+             sal_Int32 moneyFormatKey) {
     const CellIndex at = cellIndex(op.cell);
     const Reference<table::XCell> cell = sheet->getCellByPosition(at.column, at.row);
     switch (op.kind) {
@@ -74,6 +89,10 @@ void perform(const Reference<sheet::XSpreadsheet>& sheet, const SheetOp& op) {
             return;
         case SheetOp::Formula:
             cell->setFormula(toUno(op.text));
+            return;
+        case SheetOp::Money:
+            Reference<beans::XPropertySet>(cell, UNO_QUERY_THROW)
+                ->setPropertyValue(rtl::OUString("NumberFormat"), uno::Any(moneyFormatKey));
             return;
     }
 }
@@ -131,9 +150,10 @@ void fillFirstSheet(const Reference<lang::XComponent>& document, const QString& 
     } unlock{model};
     const Reference<sheet::XSpreadsheet> sheet = firstSheet(document);
     Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->setName(toUno(sheetName));
+    const sal_Int32 money = moneyFormat(document);
     const auto total = qsizetype(ops.size());
     for (qsizetype i = 0; i < total; ++i) {
-        perform(sheet, ops[size_t(i)]);
+        perform(sheet, ops[size_t(i)], money);
         if (progress && (i + 1) % kProgressStep == 0) progress(i + 1, total);
     }
     if (progress) progress(total, total);

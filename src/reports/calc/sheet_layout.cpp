@@ -1,5 +1,6 @@
 #include "reports/calc/sheet_layout.h"
 
+#include "reports/project_cost_check.h"
 #include "store/app_error.h"
 #include "store/textnum.h"
 
@@ -11,12 +12,18 @@ namespace {
 constexpr double kTitlePoints = 12;
 constexpr double kSummaryHeaderPoints = 10;
 constexpr double kNameColumnWidth = 10000;
+// Columns that show money, as wide as a grouped bold total of billions with its
+// kopecks; narrower, Calc shows ### in place of the figure.
+constexpr double kMoneyColumnWidth = 5000;
 
 class SheetWriter {
   public:
     void bold(QChar column, int row) { add(SheetOp::Bold, column, row, {}, 0); }
     void size(QChar column, int row, double points) { add(SheetOp::Size, column, row, {}, points); }
-    void width(QChar column, int row) { add(SheetOp::Width, column, row, {}, kNameColumnWidth); }
+    void width(QChar column, int row, double width = kNameColumnWidth) {
+        add(SheetOp::Width, column, row, {}, width);
+    }
+    void money(QChar column, int row) { add(SheetOp::Money, column, row, {}, 0); }
     void text(QChar column, int row, const QString& text) {
         add(SheetOp::Text, column, row, text, 0);
     }
@@ -40,10 +47,9 @@ class SheetWriter {
 
 QString cell(QChar column, int row) { return column + QString::number(row); }
 
-std::optional<double> quotientInCents(std::optional<double> dividend,
-                                      std::optional<double> divisor) {
+std::optional<double> quotient(std::optional<double> dividend, std::optional<double> divisor) {
     if (!dividend || !divisor || *divisor == 0) return std::nullopt;
-    return textnum::roundCents(*dividend / *divisor);
+    return *dividend / *divisor;
 }
 
 void writeHeaderRow(SheetWriter& out) {
@@ -56,6 +62,8 @@ void writeHeaderRow(SheetWriter& out) {
         out.bold(column, 1);
         out.size(column, 1, kTitlePoints);
         if (column == u'A') out.width(column, 1);
+        // B, D, F and H hold money in the blocks or in the summary.
+        if (QStringView(u"BDFH").contains(column)) out.width(column, 1, kMoneyColumnWidth);
         out.text(column, 1, titles[i]);
     }
 }
@@ -67,8 +75,10 @@ void writeKitLine(SheetWriter& out, const ReportKitLine& line, int row) {
     out.text(u'A', row, textnum::trimmed(line.fdescr_f));
     out.text(u'B', row, textnum::trimmed(line.fizm));
     out.value(u'C', row, quantity);
-    out.value(u'D', row, quotientInCents(textnum::read(line.fsumm), quantity));
+    out.money(u'D', row);
+    out.value(u'D', row, quotient(textnum::read(line.fsumm), quantity));
     out.value(u'E', row, textnum::read(line.fskidka));
+    out.money(u'F', row);
     out.formula(u'F', row,
                 QStringLiteral("=product(%1;%2;%3)")
                     .arg(cell(u'C', row), cell(u'D', row), cell(u'E', row)));
@@ -86,6 +96,8 @@ int writeObjectBlock(SheetWriter& out, const ReportObject& object, int heading) 
     out.bold(u'F', total);
     out.bold(u'G', total);
     out.bold(u'H', total);
+    out.money(u'F', total);
+    out.money(u'H', total);
     out.formula(u'F', total,
                 QStringLiteral("=sum(%1:%2)").arg(cell(u'F', heading + 1), cell(u'F', total - 1)));
     out.value(u'G', total, 1);
@@ -110,8 +122,10 @@ void writeSummaryHeader(SheetWriter& out, int row) {
 void writeSummaryLine(SheetWriter& out, const ReportObject& object, int row) {
     const auto cost = textnum::read(object.fsumm);
     out.text(u'A', row, object.fdescr);
+    out.money(u'B', row);
     out.value(u'B', row, cost);
     out.value(u'C', row, double(object.fquantity));
+    out.money(u'D', row);
     out.value(u'D', row, textnum::roundCents(*cost * double(object.fquantity)));
 }
 
@@ -227,6 +241,11 @@ std::vector<SheetOp> layoutProject(const ReportProject& project) {
     out.text(u'C', total, QStringLiteral("ИТОГО (с НДС) руб. "));
     out.size(u'D', total, kTitlePoints);
     out.bold(u'D', total);
+    out.money(u'D', total);
     out.value(u'D', total, textnum::read(project.fsumm));
+    if (const ProjectCostCheck check = checkProjectCost(project); !check.agrees()) {
+        out.bold(u'A', total + 2);
+        out.text(u'A', total + 2, check.notice);
+    }
     return out.take();
 }

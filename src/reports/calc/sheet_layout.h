@@ -9,9 +9,11 @@
 
 // The spreadsheet export of a project, decided without Calc: which cell gets which
 // format and content, in the order the back end performs them. Formatting of a cell
-// always comes before its content.
+// always comes before its content. Money cells get Calc's money number format (two decimals,
+// thousands grouped, in Russian): the values keep every decimal, only the display is rounded,
+// so the formulas add up what is stored.
 struct SheetOp {
-    enum Kind { Bold, Size, Width, Text, Value, Formula };
+    enum Kind { Bold, Size, Width, Text, Value, Formula, Money };
 
     Kind kind = Text;
     QString cell;       // A1 notation, columns A to H
@@ -40,5 +42,9 @@ QString sheetName(const ReportProject& project);
 QStringList exportProblems(const ReportProject& project);
 
 // Throws AppError listing exportProblems() when there are any. A line whose quantity and
-// sum are both zero has no unit price: its D cell stays empty and its F gives 0.
+// sum are both zero has no unit price: its D cell stays empty and its F gives 0. The unit
+// price D is the line's sum divided by its quantity, not rounded, so that C × D × E is the
+// line's sum times its coefficient and the object's block totals to its stored cost. When
+// the project's stored cost no longer agrees with its objects (project_cost_check.h), the
+// notice stands in bold two rows below the project total.
 std::vector<SheetOp> layoutProject(const ReportProject& project);

@@ -17,7 +17,8 @@ QStringList kitLineFields() {
             QStringLiteral("fquantity"), QStringLiteral("fcena"),      QStringLiteral("fskidka"),
             QStringLiteral("fsumm"),     QStringLiteral("ffirm"),      QStringLiteral("fgroup"),
             QStringLiteral("fdescr_f"),  QStringLiteral("fproject"),   QStringLiteral("fobject"),
-            QStringLiteral("farticul"),  QStringLiteral("fmodel"),     QStringLiteral("fvaluta")};
+            QStringLiteral("farticul"),  QStringLiteral("fmodel"),     QStringLiteral("fvaluta"),
+            kSumWithCoefficientField};
 }
 
 }  // namespace report

@@ -34,8 +34,11 @@ class TableDataSet final : public DataSet {
     std::vector<QStringList> rows_;
 };
 
-// The fields of a kit line, as the printed report of a project offers them.
+// The fields of a kit line, as the printed report of a project offers them: the columns of
+// tmy_complects, then the line's sum with its coefficient (fsumm × fskidka in roubles,
+// rounded to cents), which the program computes: the lines of an object add up to its cost.
 QStringList kitLineFields();
+inline const QString kSumWithCoefficientField = QStringLiteral("fsumm_koef");
 
 // The program's answer for a name the engine does not know itself, for the row at
 // which the report stands (-1 when the data set is empty); nullopt when it has none.
