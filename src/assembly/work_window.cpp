@@ -421,6 +421,7 @@ void Tf_work::btn_add_compoClick() {
         SQL_pro_complects.fetchAll();
         const int lines = SQL_pro_complects.rowCount();
         forgetMatch();
+        l_match->clear();
         // The documentation's lines start with nothing on the price side: another object's
         // items, prices and sums must never pass for this one's.
         StringGrid1->setRowCount(0);
@@ -452,6 +453,7 @@ void Tf_work::btn_add_compo1Click() {
         SQL_my_complects.fetchAll();
         const int lines = SQL_my_complects.rowCount();
         forgetMatch();
+        l_match->clear();
         StringGrid1->setRowCount(0);
         StringGrid1->setRowCount(lines);
         m_sumFailure.clear();
@@ -656,15 +658,19 @@ void Tf_work::StringGrid1DragDrop(const QPoint& point) {
         const int row = StringGrid1->rowAt(inCells.y());
         if (row < 0 || StringGrid1->columnAt(inCells.x()) < 0) return;
         if (SQL_compo.currentRow() < 0) return;
-        try {
-            dropItemOnLine(row + 1);
-        } catch (const AppError& e) {
-            throw AppError(QStringLiteral("Строка %1 «%2»: позиция подставлена, но сумма не "
-                                          "рассчитана: %3. Строка отмечена цветом.")
-                               .arg(row + 1)
-                               .arg(textnum::trimmed(cell(row + 1, kit::kName)), e.message()));
-        }
+        dropItemNamingLine(row + 1);
     });
+}
+
+void Tf_work::dropItemNamingLine(int line) {
+    try {
+        dropItemOnLine(line);
+    } catch (const AppError& e) {
+        throw AppError(QStringLiteral("Строка %1 «%2»: позиция подставлена, но сумма не "
+                                      "рассчитана: %3. Строка отмечена цветом.")
+                           .arg(line)
+                           .arg(textnum::trimmed(cell(line, kit::kName)), e.message()));
+    }
 }
 
 void Tf_work::dropItemOnLine(int line) {
@@ -1200,17 +1206,26 @@ void Tf_work::showChoicesFor(int line) {
     const QString text = cell(line, kit::kName).trimmed() + (model.isEmpty() ? "" : " / " + model);
     const bool first = !f_match_choices->isVisible();
     f_match_choices->show(line, text, it->second);
-    if (first) placeChoices(line);
+    if (first || f_match_choices->frameGeometry().intersects(lineOnScreen(line)))
+        placeChoices(line);
+}
+
+QRect Tf_work::lineOnScreen(int line) const {
+    const QRect row = StringGrid1->visualRect(StringGrid1->model()->index(line - 1, 0));
+    return QRect(StringGrid1->viewport()->mapToGlobal(QPoint(0, row.top())),
+                 QSize(StringGrid1->viewport()->width(), row.height()));
 }
 
 // The choices stand beside the line, clear of its «Сумма (руб.)» and «Коэф.» columns, so a
 // choice's sum can be read as it lands: left of them (or right, where the left has no
-// room), below the line (or above it, where the screen ends).
+// room), below the line (or above it, where the screen ends). Placed again when the line
+// chosen next would be under it.
 void Tf_work::placeChoices(int line) {
     QTableWidget* grid = StringGrid1;
     const QRect screen = this->screen()->availableGeometry();
-    const QRect frame = f_match_choices->frameGeometry();
-    const QSize size = frame.size();
+    QSize size = f_match_choices->frameGeometry().size();
+    // Before the window manager has framed it, leave room for a title bar.
+    if (size == f_match_choices->size()) size += QSize(8, 32);
     const int sumLeft =
         grid->viewport()->mapToGlobal(QPoint(grid->columnViewportPosition(kit::kSum), 0)).x();
     const int coefficientRight =
@@ -1223,9 +1238,9 @@ void Tf_work::placeChoices(int line) {
     if (x < screen.left() && coefficientRight + 4 + size.width() <= screen.right() + 1)
         x = coefficientRight + 4;
     x = std::max(x, screen.left());
-    const QRect row = grid->visualRect(grid->model()->index(line - 1, 0));
-    const int rowTop = grid->viewport()->mapToGlobal(row.topLeft()).y();
-    const int rowBottom = rowTop + row.height();
+    const QRect row = lineOnScreen(line);
+    const int rowTop = row.top();
+    const int rowBottom = row.bottom() + 1;
     int y = rowBottom + 4;
     if (y + size.height() > screen.bottom() + 1) y = rowTop - size.height() - 4;
     y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
@@ -1256,7 +1271,7 @@ void Tf_work::chooseOffer(int line, int offer) {
                            "подберите строку снова.");
         if (!m_match->undo.empty()) rememberForUndo(line);
         SQL_compo.setCurrentRow(row);
-        dropItemOnLine(line);
+        dropItemNamingLine(line);
     });
     updateMatchControls();
 }

@@ -124,6 +124,8 @@ class Tf_work : public QWidget {
     // The writes of a drop of the price list's current item on a line; throws when the
     // sum cannot be computed, the other cells written.
     void dropItemOnLine(int line);
+    // The same, its failure saying which line was left without a sum.
+    void dropItemNamingLine(int line);
     void buildKitGrid();
     void connectHandlers();
     bool dragFromPriceList(QEvent* event);
@@ -143,6 +145,7 @@ class Tf_work : public QWidget {
     void showKitTotal();
     void showObjectQuantity();
     void placeChoices(int line);
+    QRect lineOnScreen(int line) const;  // the kit line's row, across the grid, on screen
     QString cell(int line, int column) const;
     void setCell(int line, int column, const QString& text);
     int lineCount() const;

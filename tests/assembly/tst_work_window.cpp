@@ -751,6 +751,9 @@ class WorkWindowTest : public QObject {
         QCOMPARE(shown(w->DBGrid2, 0, 2), QString("126\u202F378\u202F415,01"));
         QCOMPARE(shown(w->DBGrid4, 0, 2), QString("63\u202F189\u202F207,46"));
         QCOMPARE(shown(w->DBGrid4, 1, 2), QString());
+        // The column is as wide as what it shows, not as the stored text.
+        QVERIFY(w->DBGrid4->columnWidth(2) >
+                w->DBGrid4->fontMetrics().horizontalAdvance("63\u202F189\u202F207,46"));
         b.selectObject("Корпус А");
         w->btn_add_compo->click();
         w->label_dollar->setText("75,1234");
@@ -789,6 +792,32 @@ class WorkWindowTest : public QObject {
             grid->viewport()->mapToGlobal(grid->visualRect(grid->model()->index(0, 0)).topLeft()),
             QSize(1, grid->rowHeight(0)));
         QVERIFY(!choices.intersects(line.adjusted(0, 0, 2000, 0)));
+    }
+
+    // An offer chosen for a line whose quantity is «2 шт» fails its sum as a drop does.
+    void choiceOnALineWithoutASum() {
+        Workbench b;
+        Tf_work* w = b.w;
+        w->label_dollar->setText("75,1234");
+        b.selectObject("Корпус А");
+        w->btn_add_compo->click();
+        QTest::mouseClick(w->btn_match, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->matchRunning(), 20000);
+        b.t.prompts.clear();
+        setKitCell(w, 1, 3, "2 шт");
+        w->StringGrid1->setCurrentCell(0, 0);
+        QVERIFY(w->f_match_choices->isVisible());
+        QTableWidget* choices = w->f_match_choices->tbl_match_choices;
+        QVERIFY(choices->rowCount() > 0);
+        const QRect first = choices->visualRect(choices->model()->index(0, 1));
+        QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, first.center());
+        QCOMPARE(b.t.prompts.errors().size(), 1);
+        QVERIFY2(b.t.prompts.errors()[0].startsWith("Строка 1 «Щит распределительный»: позиция "
+                                                    "подставлена, но сумма не рассчитана"),
+                 qPrintable(b.t.prompts.errors()[0]));
+        QVERIFY(!kitCell(w, 1, 5).isEmpty());
+        QCOMPARE(kitCell(w, 1, 9), QString());
+        QVERIFY(w->StringGrid1->item(0, 9)->background() != QBrush());
     }
 
     void objectCostRefusedOrUnreadable() {
