@@ -15,10 +15,6 @@ namespace {
 const QString kNone = QStringLiteral("нэт");
 const QString kZero = QStringLiteral("0");
 
-QString orDefault(const QString& text, const QString& whenEmpty) {
-    return text.isEmpty() ? whenEmpty : text;
-}
-
 QString insertStatement() {
     QStringList fields;
     QStringList marks;
@@ -56,8 +52,7 @@ StoredUnder saveKit(Database& db, const std::vector<Row>& rows) {
     if (rows.empty()) throw AppError(QStringLiteral("В комплектации нет ни одной строки"));
     // The old kit is cleared under the very names the new one is stored under, so saving
     // the same grid twice never stores its lines twice.
-    const StoredUnder under{orDefault(rows.front()[kProject], kNone),
-                            orDefault(rows.front()[kObject], kNone)};
+    const StoredUnder under{rows.front()[kProject], rows.front()[kObject]};
     // Two estimators saving the same object's kit at once: the second waits for the first
     // and then clears its lines, so exactly one kit is stored, never both.
     db.lockFor(QStringLiteral("tmy_complects\n%1\n%2").arg(under.project, under.object));
@@ -67,7 +62,7 @@ StoredUnder saveKit(Database& db, const std::vector<Row>& rows) {
     insert.setBatched();  // one round trip per thousand lines to a server, not per line
     for (const Row& row : rows) {
         QStringList values;
-        for (int c = 0; c < kColumnCount; ++c) values << orDefault(row[c], columns()[c].whenEmpty);
+        for (int c = 0; c < kColumnCount; ++c) values << row[c];
         values[kProject] = under.project;
         values[kObject] = under.object;
         insert.bindAll(values).run();
@@ -128,7 +123,10 @@ void storeProjectCost(Database& db, qint64 projectId, const QString& total) {
 
 Row savedRow(const SqlList& list, int row) {
     Row cells;
-    for (int c = 0; c < kColumnCount; ++c) cells[c] = list.value(row, columns()[c].field);
+    for (int c = 0; c < kColumnCount; ++c) {
+        cells[c] = list.value(row, columns()[c].field);
+        if (columns()[c].whenEmpty == kNone && cells[c] == kNone) cells[c].clear();
+    }
     return cells;
 }
 

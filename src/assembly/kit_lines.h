@@ -33,16 +33,18 @@ enum Column : int {
 
 struct ColumnInfo {
     QString title;
-    int width;          // pixels at the window's design size
-    QString field;      // column of tmy_complects that stores it
-    QString whenEmpty;  // what an empty cell is stored as
+    int width;      // pixels at the window's design size
+    QString field;  // column of tmy_complects that stores it
+    // What older saves stored for an empty cell ("нэт" or "0"). An empty cell is now stored
+    // empty: a "0" sum or quantity would pass for a real one.
+    QString whenEmpty;
 };
 
 const std::array<ColumnInfo, kColumnCount>& columns();
 
 using Row = std::array<QString, kColumnCount>;
 
-// The names a kit is stored under: row 1's project and object cells, "нэт" when empty.
+// The names a kit is stored under: row 1's project and object cells.
 struct StoredUnder {
     QString project;
     QString object;
@@ -50,7 +52,7 @@ struct StoredUnder {
 
 // Replaces the kit stored under row 1's project and object names by these rows: every line
 // is stored under those names (the project and object cells of later rows are not read),
-// an empty cell as its column's default. Runs in the caller's transaction. Throws AppError
+// every cell as it is, an empty one empty. Runs in the caller's transaction. Throws AppError
 // for a kit without lines.
 StoredUnder saveKit(Database& db, const std::vector<Row>& rows);
 
@@ -72,7 +74,8 @@ void storeProjectCost(Database& db, qint64 projectId, const QString& total);
 // The lock that makes changes of a project's costs wait for each other.
 void lockProjectCosts(Database& db, qint64 projectId);
 
-// One row of a list over tmy_complects, in grid order, as stored.
+// One row of a list over tmy_complects, in grid order, as stored, except that the "нэт"
+// older saves wrote for an empty text cell is read back as empty.
 Row savedRow(const SqlList& list, int row);
 
 }  // namespace kit

@@ -18,7 +18,9 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -58,6 +60,23 @@ const QString kNoProject = QStringLiteral("Не выбран проект");
 const QString kNoObject = QStringLiteral("Не выбран объект");
 const QString kNoLines = QStringLiteral("В комплектации нет ни одной строки");
 const QString kSaveCaption = QStringLiteral("Запись данных объекта");
+// A line whose sum could not be computed: its price-side cells.
+const QColor kNoSumColor(255, 205, 205);
+
+// Money cells show kopecks and grouped thousands; the cell keeps its text as stored.
+class MoneyDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override {
+        return costing::money(value.toString());
+    }
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+};
 
 QLabel* namedLabel(const QString& name, const QString& text) {
     auto* l = new QLabel(text);
@@ -166,6 +185,10 @@ Tf_work::Tf_work(Database& db, QWidget* parent)
     SpinEdit1->setRange(0, 100);
     btn_add_compo3 = namedButton("btn_add_compo3", "Рассчитать объест");
     l_itogo = namedLabel("l_itogo", QString(11, '-'));
+    l_kit_total = namedLabel("l_kit_total", QString());
+    l_kit_total->setParent(this);
+    DBGrid2->setItemDelegateForColumn(2, new MoneyDelegate(DBGrid2));
+    DBGrid4->setItemDelegateForColumn(2, new MoneyDelegate(DBGrid4));
 
     m_match = std::make_unique<MatchState>();
     m_topPanel = buildTopPanel();
@@ -175,6 +198,7 @@ Tf_work::Tf_work(Database& db, QWidget* parent)
     setMinimumSize(m_topPanel->minimumSizeHint().width(), kKitGridTop + 100);
     resize(1293, 859);
     ratesInForce() = {};
+    kitIsSaved();
     FormCreate();
     m_created = true;
 }
@@ -259,6 +283,7 @@ void Tf_work::buildKitGrid() {
     StringGrid1->setWordWrap(false);
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    StringGrid1->setItemDelegateForColumn(kit::kSum, new MoneyDelegate(StringGrid1));
     StringGrid1->viewport()->setAcceptDrops(true);
     StringGrid1->viewport()->installEventFilter(this);
     DBGrid1->viewport()->installEventFilter(this);
@@ -290,6 +315,16 @@ void Tf_work::connectHandlers() {
             [this](int row) { showChoicesFor(row + 1); });
     connect(StringGrid1, &QTableWidget::cellClicked, this,
             [this](int row) { showChoicesFor(row + 1); });
+    // Only what a cell holds counts: the colours of marks are no change of the kit.
+    connect(
+        StringGrid1->model(), &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+            if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole))
+                kitCellsChanged(from.row(), to.row());
+        });
+    connect(StringGrid1->model(), &QAbstractItemModel::rowsRemoved, this,
+            [this] { kitCellsChanged(0, -1); });
+    connect(&SQL_objects, &SqlList::currentRowChanged, this, &Tf_work::showObjectQuantity);
 }
 
 void Tf_work::FormCreate() { btn_currClick(); }
@@ -299,9 +334,15 @@ void Tf_work::resizeEvent(QResizeEvent* event) {
     FormResize();
 }
 
+// The running total of the kit stands on a line of its own under the kit grid, where the
+// row of the kit commands has no room left for it.
 void Tf_work::FormResize() {
     m_topPanel->setGeometry(0, 0, width(), kKitGridTop - 2);
-    StringGrid1->setGeometry(kKitGridLeft, kKitGridTop, width() - 5, height() - kKitGridTop - 5);
+    const int totalLine = fontMetrics().height() + 6;
+    StringGrid1->setGeometry(kKitGridLeft, kKitGridTop, width() - 5,
+                             height() - kKitGridTop - 5 - totalLine);
+    l_kit_total->setGeometry(kKitGridLeft, height() - 3 - totalLine, width() - kKitGridLeft - 8,
+                             totalLine);
 }
 
 // --- the kit grid's cells, by kit line (1 … lineCount) and column ---
@@ -372,6 +413,7 @@ void Tf_work::btn_add_compoClick() {
         // The lines are those of the selected project and object, so these are their names.
         const QString projectName = SQL_projects.field(u"fdescr");
         const QString objectName = SQL_objects.field(u"fdescr");
+        if (!keepKitChanges()) return;
         SQL_pro_complects.setQueryText(
             "select * from tpro_complects where fproject=" + QString::number(projectId) +
             " and fobject=" + QString::number(objectId));
@@ -379,8 +421,12 @@ void Tf_work::btn_add_compoClick() {
         SQL_pro_complects.fetchAll();
         const int lines = SQL_pro_complects.rowCount();
         forgetMatch();
-        // Rows that stay keep their price-side cells: only the documentation side is new.
+        l_match->clear();
+        // The documentation's lines start with nothing on the price side: another object's
+        // items, prices and sums must never pass for this one's.
+        StringGrid1->setRowCount(0);
         StringGrid1->setRowCount(lines);
+        m_sumFailure.clear();
         for (int line = 1; line <= lines; ++line) {
             const int row = line - 1;
             setCell(line, kit::kName, SQL_pro_complects.value(row, u"fdescr"));
@@ -390,6 +436,7 @@ void Tf_work::btn_add_compoClick() {
             setCell(line, kit::kProject, projectName);
             setCell(line, kit::kObject, objectName);
         }
+        kitIsSaved();
     });
 }
 
@@ -397,20 +444,137 @@ void Tf_work::btn_add_compo1Click() {
     runAction(this, [this] {
         requireId(SQL_projects, kNoProject);
         requireId(SQL_objects, kNoObject);
-        const kit::SavedKitQuery query =
-            kit::savedKitQuery(db, SQL_projects.field(u"fdescr"), SQL_objects.field(u"fdescr"));
+        const QString projectName = SQL_projects.field(u"fdescr");
+        const QString objectName = SQL_objects.field(u"fdescr");
+        if (!keepKitChanges()) return;
+        const kit::SavedKitQuery query = kit::savedKitQuery(db, projectName, objectName);
         SQL_my_complects.setQueryText(query.sql, query.parameters);
         SQL_my_complects.open();
         SQL_my_complects.fetchAll();
         const int lines = SQL_my_complects.rowCount();
         forgetMatch();
+        l_match->clear();
         StringGrid1->setRowCount(0);
         StringGrid1->setRowCount(lines);
+        m_sumFailure.clear();
         for (int line = 1; line <= lines; ++line) {
             const kit::Row stored = kit::savedRow(SQL_my_complects, line - 1);
             for (int c = 0; c < kit::kColumnCount; ++c) setCell(line, c, stored[c]);
         }
+        kitIsSaved();
     });
+}
+
+// --- unsaved changes, marks of lines without a sum, the running total ---
+
+std::vector<kit::Row> Tf_work::kitRows() const {
+    std::vector<kit::Row> rows(static_cast<size_t>(lineCount()));
+    for (int line = 1; line <= lineCount(); ++line)
+        for (int c = 0; c < kit::kColumnCount; ++c) rows[size_t(line - 1)][c] = cell(line, c);
+    return rows;
+}
+
+// Lines added empty at the end change nothing.
+bool Tf_work::kitChanged() const {
+    const std::vector<kit::Row> now = kitRows();
+    static const kit::Row empty{};
+    for (size_t i = 0; i < std::max(now.size(), m_kitSaved.size()); ++i) {
+        const kit::Row& a = i < now.size() ? now[i] : empty;
+        const kit::Row& b = i < m_kitSaved.size() ? m_kitSaved[i] : empty;
+        if (a != b) return true;
+    }
+    return false;
+}
+
+void Tf_work::kitIsSaved() {
+    m_kitSaved = kitRows();
+    showKitTotal();
+}
+
+bool Tf_work::keepKitChanges() {
+    if (!kitChanged()) return true;
+    const QString object = cell(1, kit::kObject);
+    const QString project = cell(1, kit::kProject);
+    const QString whose = object.isEmpty() && project.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" «%1» проекта «%2»").arg(object, project);
+    switch (prompts().questionOrCancel(this, "Комплектация",
+                                       "Сохранить изменения комплекта" + whose + "?")) {
+        case Prompts::Answer::Cancel:
+            return false;
+        case Prompts::Answer::No:
+            return true;
+        case Prompts::Answer::Yes:
+            saveKitNow();
+            return true;
+    }
+    return false;
+}
+
+void Tf_work::kitCellsChanged(int firstRow, int lastRow) {
+    for (int row = std::max(0, firstRow); row <= lastRow && row < lineCount(); ++row)
+        markSum(row + 1);
+    // Many cells change at once in a load or a matching run: the total is added up once.
+    if (m_kitTotalPending) return;
+    m_kitTotalPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_kitTotalPending) showKitTotal();
+    });
+}
+
+// A line with an item but without a readable sum is marked on its price side, saying why.
+void Tf_work::markSum(int line) {
+    const bool hasItem = lineHasItem(line);
+    const QString sum = cell(line, kit::kSum);
+    const bool noSum = hasItem && !textnum::readFixed(sum);
+    if (!noSum) m_sumFailure.erase(line);
+    QString why;
+    if (noSum) {
+        const auto failure = m_sumFailure.find(line);
+        why = "Сумма не рассчитана: " +
+              (failure != m_sumFailure.end() ? failure->second
+               : textnum::trimmed(sum).isEmpty()
+                   ? QStringLiteral("нет суммы")
+                   : QStringLiteral("«%1» не является числом").arg(sum)) +
+              ". Стоимость объекта не будет рассчитана, пока в строке нет суммы.";
+    }
+    for (int c = kit::kPrice; c <= kit::kSum; ++c) {
+        QTableWidgetItem* item = StringGrid1->item(line - 1, c);
+        if (!item) {
+            if (!noSum) continue;
+            item = new QTableWidgetItem;
+            StringGrid1->setItem(line - 1, c, item);
+        }
+        item->setData(Qt::BackgroundRole, noSum ? QVariant(kNoSumColor) : QVariant());
+        item->setToolTip(why);
+    }
+}
+
+void Tf_work::showKitTotal() {
+    m_kitTotalPending = false;
+    std::vector<costing::SumAndCoefficient> lines;
+    lines.reserve(size_t(lineCount()));
+    for (int line = 1; line <= lineCount(); ++line)
+        lines.push_back(
+            {cell(line, kit::kSum), cell(line, kit::kCoefficient), QString(), lineHasItem(line)});
+    const costing::KitTotal total = costing::kitTotal(lines);
+    QString text = "Сумма комплекта (с коэф.): " + costing::money(total.total) + " руб.";
+    if (total.unpriced > 0) text += QStringLiteral("; строк без суммы: %1").arg(total.unpriced);
+    l_kit_total->setText(text);
+    l_kit_total->setStyleSheet(total.unpriced > 0 ? "color: #b00000; font-weight: bold"
+                                                  : QString());
+}
+
+// The count of the selected object in its project, as stored, each time another object is
+// selected; the user's own figure stays while the same object is read again.
+void Tf_work::showObjectQuantity() {
+    const std::optional<qint64> id = SQL_objects.currentId();
+    if (!id || id == m_quantityShownFor) return;
+    m_quantityShownFor = id;
+    bool ok = false;
+    const int stored = SQL_objects.field(u"fquantity").toInt(&ok);
+    // An object never costed is, until said otherwise, in the project once.
+    SpinEdit1->setValue(ok ? stored : 1);
 }
 
 // --- drag and drop ---
@@ -494,8 +658,19 @@ void Tf_work::StringGrid1DragDrop(const QPoint& point) {
         const int row = StringGrid1->rowAt(inCells.y());
         if (row < 0 || StringGrid1->columnAt(inCells.x()) < 0) return;
         if (SQL_compo.currentRow() < 0) return;
-        dropItemOnLine(row + 1);
+        dropItemNamingLine(row + 1);
     });
+}
+
+void Tf_work::dropItemNamingLine(int line) {
+    try {
+        dropItemOnLine(line);
+    } catch (const AppError& e) {
+        throw AppError(QStringLiteral("Строка %1 «%2»: позиция подставлена, но сумма не "
+                                      "рассчитана: %3. Строка отмечена цветом.")
+                           .arg(line)
+                           .arg(textnum::trimmed(cell(line, kit::kName)), e.message()));
+    }
 }
 
 void Tf_work::dropItemOnLine(int line) {
@@ -509,7 +684,19 @@ void Tf_work::dropItemOnLine(int line) {
     setCell(line, kit::kCurrency, currency);
     setCell(line, kit::kGroup, nameById(SQL_groups, SQL_compo.field(u"fgroup")));
     setCell(line, kit::kCoefficient, QStringLiteral("1"));
-    setCell(line, kit::kSum, MySUMM(price, currency, cell(line, kit::kQuantity)));
+    QString sum;
+    try {
+        sum = MySUMM(price, currency, cell(line, kit::kQuantity));
+    } catch (const AppError& e) {
+        // No sum rather than the one before: the line is marked and no total counts it.
+        m_sumFailure[line] = e.message();
+        setCell(line, kit::kSum, QString());
+        markSum(line);
+        showKitTotal();
+        throw;
+    }
+    setCell(line, kit::kSum, sum);
+    showKitTotal();
 }
 
 QString Tf_work::MySUMM(const QString& price, const QString& currency,
@@ -525,16 +712,19 @@ void Tf_work::btn_add_my_complectsClick() {
         if (!prompts().question(this, kSaveCaption,
                                 "ВНИМАНИЕ! Старые данные по объекту будут удалены. Продолжить?"))
             return;
-        std::vector<kit::Row> rows(lineCount());
-        for (int line = 1; line <= lineCount(); ++line)
-            for (int c = 0; c < kit::kColumnCount; ++c) rows[line - 1][c] = cell(line, c);
-        kit::StoredUnder under;
-        db.transact([&] { under = kit::saveKit(db, rows); });
-        matchKitSaved();
-        db.dataOpen1();
-        prompts().message(this, kSaveCaption,
-                          "Записано для объекта " + under.object + " проекта " + under.project);
+        saveKitNow();
     });
+}
+
+void Tf_work::saveKitNow() {
+    const std::vector<kit::Row> rows = kitRows();
+    kit::StoredUnder under;
+    db.transact([&] { under = kit::saveKit(db, rows); });
+    m_kitSaved = rows;
+    matchKitSaved();
+    db.dataOpen1();
+    prompts().message(this, kSaveCaption,
+                      "Записано для объекта " + under.object + " проекта " + under.project);
 }
 
 void Tf_work::btn_add_compo3Click() {
@@ -543,17 +733,18 @@ void Tf_work::btn_add_compo3Click() {
         if (lineCount() == 0) throw AppError(kNoLines);
         std::vector<costing::SumAndCoefficient> lines;
         for (int line = 1; line <= lineCount(); ++line)
-            lines.push_back({cell(line, kit::kSum), cell(line, kit::kCoefficient)});
+            lines.push_back({cell(line, kit::kSum), cell(line, kit::kCoefficient),
+                             cell(line, kit::kName), lineHasItem(line)});
         const QString total = costing::objectCost(lines);
         const QString name = cell(lineCount(), kit::kObject);
         requireSelectedObject(cell(lineCount(), kit::kProject), name);
         const int quantity = SpinEdit1->value();
         if (!prompts().question(this, "Подсчет стоимости объекта",
-                                "Стоимость комплектации объекта = " + name + " равна " + total +
-                                    ". Количество в проекте " + QString::number(quantity) +
-                                    ". Внести в БД?"))
+                                "Стоимость комплектации объекта = " + name + " равна " +
+                                    costing::money(total) + ". Количество в проекте " +
+                                    QString::number(quantity) + ". Внести в БД?"))
             return;
-        l_itogo->setText(total);
+        l_itogo->setText(costing::money(total));
         const qint64 projectId = SQL_objects.field(u"fproject").toLongLong();
         db.transact([&] {
             // A project's cost being stored meanwhile is read again after this.
@@ -597,7 +788,7 @@ void Tf_work::btn_add_compo4Click() {
         if (!prompts().question(
                 this, "Подсчет стоимости проекта",
                 "Стоимость комплектации проекта = " + SQL_projects.field(u"fdescr") + " равна " +
-                    total + ". Внести в БД?"))
+                    costing::money(total) + ". Внести в БД?"))
             return;
         db.transact([&] { kit::storeProjectCost(db, projectId, total); });
         db.dataOpen1();
@@ -1015,11 +1206,45 @@ void Tf_work::showChoicesFor(int line) {
     const QString text = cell(line, kit::kName).trimmed() + (model.isEmpty() ? "" : " / " + model);
     const bool first = !f_match_choices->isVisible();
     f_match_choices->show(line, text, it->second);
-    if (first) {
-        const QPoint corner = mapToGlobal(QPoint(width(), height()));
-        f_match_choices->move(
-            corner - QPoint(f_match_choices->width() + 24, f_match_choices->height() + 40));
-    }
+    if (first || f_match_choices->frameGeometry().intersects(lineOnScreen(line)))
+        placeChoices(line);
+}
+
+QRect Tf_work::lineOnScreen(int line) const {
+    const QRect row = StringGrid1->visualRect(StringGrid1->model()->index(line - 1, 0));
+    return QRect(StringGrid1->viewport()->mapToGlobal(QPoint(0, row.top())),
+                 QSize(StringGrid1->viewport()->width(), row.height()));
+}
+
+// The choices stand beside the line, clear of its «Сумма (руб.)» and «Коэф.» columns, so a
+// choice's sum can be read as it lands: left of them (or right, where the left has no
+// room), below the line (or above it, where the screen ends). Placed again when the line
+// chosen next would be under it.
+void Tf_work::placeChoices(int line) {
+    QTableWidget* grid = StringGrid1;
+    const QRect screen = this->screen()->availableGeometry();
+    QSize size = f_match_choices->frameGeometry().size();
+    // Before the window manager has framed it, leave room for a title bar.
+    if (size == f_match_choices->size()) size += QSize(8, 32);
+    const int sumLeft =
+        grid->viewport()->mapToGlobal(QPoint(grid->columnViewportPosition(kit::kSum), 0)).x();
+    const int coefficientRight =
+        grid->viewport()
+            ->mapToGlobal(QPoint(grid->columnViewportPosition(kit::kCoefficient) +
+                                     grid->columnWidth(kit::kCoefficient),
+                                 0))
+            .x();
+    int x = sumLeft - size.width() - 4;
+    if (x < screen.left() && coefficientRight + 4 + size.width() <= screen.right() + 1)
+        x = coefficientRight + 4;
+    x = std::max(x, screen.left());
+    const QRect row = lineOnScreen(line);
+    const int rowTop = row.top();
+    const int rowBottom = row.bottom() + 1;
+    int y = rowBottom + 4;
+    if (y + size.height() > screen.bottom() + 1) y = rowTop - size.height() - 4;
+    y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
+    f_match_choices->move(x, y);
 }
 
 void Tf_work::chooseOffer(int line, int offer) {
@@ -1046,7 +1271,7 @@ void Tf_work::chooseOffer(int line, int offer) {
                            "подберите строку снова.");
         if (!m_match->undo.empty()) rememberForUndo(line);
         SQL_compo.setCurrentRow(row);
-        dropItemOnLine(line);
+        dropItemNamingLine(line);
     });
     updateMatchControls();
 }

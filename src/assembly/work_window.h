@@ -3,9 +3,11 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
-#include <optional>
+#include <map>
 #include <memory>
+#include <optional>
 
+#include "assembly/kit_lines.h"
 #include "assembly/rates.h"
 #include "store/sql_list.h"
 
@@ -62,6 +64,9 @@ class Tf_work : public QWidget {
     QSpinBox* SpinEdit1;
     QPushButton* btn_add_compo3;
     QLabel* l_itogo;
+    // What the kit adds up to so far (Σ sum × coefficient), and how many lines with an
+    // item have no sum; follows every drop, fill, edit and load.
+    QLabel* l_kit_total;
     // The kit: the header is the title row, table row r is kit line r + 1.
     QTableWidget* StringGrid1;
 
@@ -119,12 +124,28 @@ class Tf_work : public QWidget {
     // The writes of a drop of the price list's current item on a line; throws when the
     // sum cannot be computed, the other cells written.
     void dropItemOnLine(int line);
+    // The same, its failure saying which line was left without a sum.
+    void dropItemNamingLine(int line);
     void buildKitGrid();
     void connectHandlers();
     bool dragFromPriceList(QEvent* event);
     bool dropOnKitGrid(QEvent* event);
     void startPriceListDrag();
     void requireSelectedObject(const QString& kitProject, const QString& kitObject);
+    // Asks whether to save the kit's unsaved changes before something else is loaded into
+    // the grid; false when the user cancelled. Saving (Yes) throws when it fails.
+    bool keepKitChanges();
+    void saveKitNow();
+    std::vector<kit::Row> kitRows() const;
+    bool kitChanged() const;
+    // The grid as loaded or saved last: what «unsaved changes» are measured against.
+    void kitIsSaved();
+    void kitCellsChanged(int firstRow, int lastRow);
+    void markSum(int line);
+    void showKitTotal();
+    void showObjectQuantity();
+    void placeChoices(int line);
+    QRect lineOnScreen(int line) const;  // the kit line's row, across the grid, on screen
     QString cell(int line, int column) const;
     void setCell(int line, int column, const QString& text);
     int lineCount() const;
@@ -157,4 +178,8 @@ class Tf_work : public QWidget {
     std::optional<ShownRates> m_rates;
     QDate m_ratesAsked;  // the day last asked for through DateEdit1
     bool m_created = false;
+    std::vector<kit::Row> m_kitSaved;
+    std::map<int, QString> m_sumFailure;  // why a line's sum could not be computed, by line
+    bool m_kitTotalPending = false;
+    std::optional<qint64> m_quantityShownFor;  // the object whose stored count SpinEdit1 shows
 };

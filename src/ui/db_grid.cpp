@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 #include <algorithm>
 
@@ -104,7 +105,12 @@ void DbGrid::measureRows(int first, int last) {
             longestRow = row;
         }
         if (longestRow < 0) continue;
-        const int width = column_fit::textWidth(this, rows.value(longestRow, field));
+        // A column shown through a delegate of its own (money to the kopeck, grouped) is as
+        // wide as what it shows.
+        QString text = rows.value(longestRow, field);
+        if (const auto* shown = qobject_cast<QStyledItemDelegate*>(itemDelegateForColumn(c)))
+            text = shown->displayText(text, locale());
+        const int width = column_fit::textWidth(this, text);
         m_natural[c] = std::min(std::max(m_natural[c], width), kMaxColumnWidth);
     }
 }

@@ -22,6 +22,18 @@ class DialogPrompts final : public Prompts {
         return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
     }
+    Answer questionOrCancel(QWidget* parent, const QString& caption, const QString& text) override {
+        switch (QMessageBox::question(parent, caption, text,
+                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                      QMessageBox::Yes)) {
+            case QMessageBox::Yes:
+                return Answer::Yes;
+            case QMessageBox::No:
+                return Answer::No;
+            default:
+                return Answer::Cancel;
+        }
+    }
     void error(QWidget* parent, const QString& text) override {
         notify(parent, QMessageBox::Critical, kErrorCaption, text);
     }

@@ -13,6 +13,12 @@ class Prompts {
     virtual void message(QWidget* parent, const QString& caption, const QString& text) = 0;
     // A question with Yes and No; true for Yes.
     virtual bool question(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // A question with Yes, No and Cancel («Сохранить изменения …?»); closing the box is
+    // Cancel. Without a box of its own it is asked as a Yes/No question.
+    enum class Answer { Yes, No, Cancel };
+    virtual Answer questionOrCancel(QWidget* parent, const QString& caption, const QString& text) {
+        return question(parent, caption, text) ? Answer::Yes : Answer::No;
+    }
     // The box of an action that failed.
     virtual void error(QWidget* parent, const QString& text) = 0;
     // Empty when cancelled. filter as Qt's file dialogs take it ("Все (*)").

@@ -76,6 +76,33 @@ class TstKitSave : public QObject {
         db.transact([&] { kit::saveKit(db, {line("Новая", project, object)}); });
         QCOMPARE(stored(db), after);
     }
+
+    // An empty cell is stored empty: no «нэт» for a text, no «0» that would pass for a sum
+    // or a quantity (a section title of the documentation has neither).
+    void emptyCellsAreStoredEmpty() {
+        QFile::remove(dir.filePath("zelmo.db"));
+        TestDatabaseTarget target(dir.path());
+        Database db;
+        target.connect(db);
+        kit::Row title;
+        title[kit::kName] = QStringLiteral("Электроосвещение");
+        title[kit::kProject] = QStringLiteral("Дом");
+        title[kit::kObject] = QStringLiteral("Корпус А");
+        kit::Row blanks = line(QStringLiteral(" "), QString(), QString());
+        blanks[kit::kSum] = QStringLiteral(" ");
+        db.transact([&] { kit::saveKit(db, {title, blanks}); });
+        SqlList list(db, "kits", "select * from tmy_complects order by _id");
+        list.open();
+        list.fetchAll();
+        QCOMPARE(list.rowCount(), 2);
+        for (int row = 0; row < 2; ++row) {
+            QStringList cells;
+            for (const kit::ColumnInfo& c : kit::columns()) cells << list.value(row, c.field);
+            QCOMPARE(cells.join(u'|'), row == 0
+                                           ? QString("Электроосвещение|||||||||||Дом|Корпус А|")
+                                           : QString(" |||1|||||| ||Дом|Корпус А|"));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TstKitSave)

@@ -171,7 +171,7 @@ class WorkMatchingTest : public QObject {
     }
 
     // A quantity that is not a number fails the sum, as in a drop: the item's cells are
-    // written, the sum keeps its text, and one box names the line.
+    // written, the sum is left empty (never the old one), and one box names the line.
     void sumErrorsAsADropReportedOnce() {
         Bench b;
         Tf_work* w = b.w;
@@ -179,7 +179,7 @@ class WorkMatchingTest : public QObject {
         setKitCell(w, 2, kit::kSum, "старая");
         b.runMatch(w->btn_match);
         QCOMPARE(kitCell(w, 2, kit::kPriceName), QString("Кабель ВВГ 3x2.5 ГОСТ"));
-        QCOMPARE(kitCell(w, 2, kit::kSum), QString("старая"));
+        QCOMPARE(kitCell(w, 2, kit::kSum), QString());
         QCOMPARE(kitCell(w, 1, kit::kSum), QString("1577,6"));
         QCOMPARE(b.t.prompts.errors().size(), 1);
         QVERIFY(b.t.prompts.errors()[0].contains("строка 2"));

@@ -7,10 +7,12 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QtTest>
 
 #include "app/main_window.h"
+#include "assembly/match_choices.h"
 #include "assembly/work_window.h"
 #include "store/database.h"
 #include "support/keys.h"
@@ -83,7 +85,7 @@ class WorkWindowTest : public QObject {
         QCOMPARE(w->label_euro->text(), QString("0"));  // fetching is off in tests
         QCOMPARE(w->label_dollar->text(), QString("0"));
         QCOMPARE(w->l_itogo->text(), QString(11, '-'));
-        QCOMPARE(w->SpinEdit1->value(), 0);
+        QCOMPARE(w->SpinEdit1->value(), 1);  // «Корпус А», never costed, is in its project once
         QCOMPARE(w->SpinEdit1->maximum(), 100);
 
         // Everything an estimator works with is on screen, whole, at the design size.
@@ -116,6 +118,15 @@ class WorkWindowTest : public QObject {
             QVERIFY2(r.bottom() < Tf_work::kKitGridTop, name);
             QVERIFY2(r.width() >= widget->minimumSizeHint().width(), name);
         }
+        // The running total, under the kit grid, has room for a large kit with lines still
+        // to be mended.
+        w->l_kit_total->setText(
+            "Сумма комплекта (с коэф.): 126\u202F378\u202F415,01 руб.; строк без "
+            "суммы: 123");
+        const QRect total(w->l_kit_total->mapTo(w, QPoint(0, 0)), w->l_kit_total->size());
+        QVERIFY(window.contains(total));
+        QVERIFY(total.top() > w->StringGrid1->geometry().bottom());
+        QVERIFY(total.width() >= w->l_kit_total->minimumSizeHint().width());
         for (const char* grid : {"DBGrid1", "DBGrid2", "DBGrid3", "DBGrid4", "DBGrid5"})
             QVERIFY2(w->findChild<QWidget*>(grid)->height() >= 100, grid);
         QVERIFY(w->CheckGroup1->box(1)->y() > w->CheckGroup1->box(0)->y());
@@ -138,9 +149,12 @@ class WorkWindowTest : public QObject {
                               "Валюта", "Сумма (руб.)", "Коэф.", "Проект", "Объект", "Группа"}));
         QCOMPARE(widths, QList<int>({199, 84, 64, 64, 64, 250, 171, 94, 57, 93, 64, 64, 64, 64}));
         QVERIFY(grid->editTriggers() != QAbstractItemView::NoEditTriggers);
-        QCOMPARE(grid->geometry(), QRect(8, 555, 1288, 299));
+        // The grid leaves a line under it for the running total.
+        const int totalLine = b.w->l_kit_total->height();
+        QCOMPARE(grid->geometry(), QRect(8, 555, 1288, 299 - totalLine));
         b.w->resize(1400, 900);
-        QCOMPARE(grid->geometry(), QRect(8, 555, 1395, 340));
+        QCOMPARE(grid->geometry(), QRect(8, 555, 1395, 340 - totalLine));
+        QCOMPARE(b.w->l_kit_total->geometry().bottom(), 900 - 4);
     }
 
     void drop_data() {
@@ -149,7 +163,7 @@ class WorkWindowTest : public QObject {
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("euro");
         QTest::addColumn<QString>("dollar");
-        QTest::addColumn<QString>("sum");  // null: the drop fails and the old sum stays
+        QTest::addColumn<QString>("sum");  // null: the drop fails and leaves no sum
         const QString hyphens(22, '-');
         QTest::newRow("dollar at 75,1234") << "10,5"
                                            << "USD"
@@ -179,17 +193,18 @@ class WorkWindowTest : public QObject {
                                                  << "RUB"
                                                  << "2"
                                                  << ""
-                                                 << ""
-                                                 << "0";
-        QTest::newRow("empty quantity") << "10,5"
-                                        << "USD"
-                                        << "" << hyphens << hyphens << "0";
+                                                 << "" << QString();
+        QTest::newRow("empty quantity: not goods") << "10,5"
+                                                   << "RUB"
+                                                   << "" << hyphens << hyphens << QString();
+        QTest::newRow("empty price") << " "
+                                     << "RUB"
+                                     << "2" << hyphens << hyphens << QString();
         QTest::newRow("fetching switched off") << "10,5"
                                                << "USD"
                                                << "2"
                                                << "0"
-                                               << "0"
-                                               << "0";
+                                               << "0" << QString();
         QTest::newRow("quantity with its unit") << "10,5"
                                                 << "RUB"
                                                 << "2 шт"
@@ -214,17 +229,35 @@ class WorkWindowTest : public QObject {
         w->label_euro->setText(euro);
         w->label_dollar->setText(dollar);
         w->StringGrid1->setRowCount(2);
-        setKitLine(w, 2, "Щит|ЩРН|шт|" + quantity + "|||||||2|Школа|Корпус А|");
-        setKitCell(w, 2, 9, "старая сумма");
+        // The line held another item with its sum, which must not survive a failed drop.
+        setKitLine(w, 2,
+                   "Щит|ЩРН|шт|" + quantity +
+                       "|1547,85|Старое|Альфа|S|RUB|43739,2|2|Школа|"
+                       "Корпус А|");
         b.selectItem("Изделие");
 
         w->StringGrid1DragDrop(pointOnLine(w, 2, 6));
 
-        const QString expectedSum = sum.isNull() ? QString("старая сумма") : sum;
         QCOMPARE(kitLine(w, 2), "Щит|ЩРН|шт|" + quantity + "|" + price + "|Изделие|Бета|X-9|" +
-                                    currency + "|" + expectedSum + "|1|Школа|Корпус А|Щиты");
-        QCOMPARE(b.t.prompts.errors().size(), sum.isNull() ? 1 : 0);
+                                    currency + "|" + sum + "|1|Школа|Корпус А|Щиты");
         QCOMPARE(kitLine(w, 1), QString(13, '|'));
+        const QTableWidgetItem* sumCell = w->StringGrid1->item(1, 9);
+        if (sum.isNull()) {
+            QCOMPARE(b.t.prompts.errors().size(), 1);
+            QVERIFY2(b.t.prompts.errors()[0].startsWith("Строка 2 «Щит»: позиция подставлена, но "
+                                                        "сумма не рассчитана"),
+                     qPrintable(b.t.prompts.errors()[0]));
+            // Marked, saying why, and left out of the running total.
+            QVERIFY(sumCell->background() != QBrush());
+            QVERIFY(sumCell->toolTip().startsWith("Сумма не рассчитана"));
+            QCOMPARE(w->l_kit_total->text(),
+                     QString("Сумма комплекта (с коэф.): 0,00 руб.; строк без суммы: 1"));
+        } else {
+            QCOMPARE(b.t.prompts.errors(), QStringList());
+            QCOMPARE(sumCell->background(), QBrush());
+            QVERIFY(w->l_kit_total->text().startsWith("Сумма комплекта (с коэф.): "));
+            QVERIFY(!w->l_kit_total->text().contains("без суммы"));
+        }
         // The item's supplier and group are now the selected ones.
         QCOMPARE(w->SQL_firms.field(u"fdescr"), QString("Бета"));
         QCOMPARE(w->SQL_groups.field(u"fdescr"), QString("Щиты"));
@@ -243,11 +276,12 @@ class WorkWindowTest : public QObject {
         QVERIFY(b.t.prompts.shown.isEmpty());
 
         // A second drop on a line overwrites the item's cells and resets the coefficient.
+        setKitCell(w, 1, 3, "3");
         w->StringGrid1DragDrop(pointOnLine(w, 1));
         setKitCell(w, 1, 10, "2");
         b.selectItem("Кабель ВВГ abc");
         w->StringGrid1DragDrop(pointOnLine(w, 1, 10));
-        QCOMPARE(kitLine(w, 1), QString("||||0,125|Кабель ВВГ abc|Бета|K-2|RUB|0|1|||Кабель"));
+        QCOMPARE(kitLine(w, 1), QString("|||3|0,125|Кабель ВВГ abc|Бета|K-2|RUB|0,36|1|||Кабель"));
     }
 
     void dropOfAnItemWhoseSupplierIsGone() {
@@ -303,29 +337,144 @@ class WorkWindowTest : public QObject {
         QCOMPARE(kitLine(w, 1), QString(13, '|'));
     }
 
-    void loadFromProjectKeepsPriceCells() {
-        Workbench b;
-        Tf_work* w = b.w;
-        w->StringGrid1->setRowCount(5);
-        for (int line = 1; line <= 5; ++line)
-            setKitLine(w, line,
-                       QStringLiteral("старое %1|м|шт|9|5|Товар|Альфа|A|RUB|45|2|П|О|Г").arg(line));
-        b.selectObject("Корпус А");
-        w->btn_add_compo->click();
-        QCOMPARE(w->StringGrid1->rowCount(), 3);
-        QCOMPARE(kitLine(w, 1), QString("Щит распределительный|ЩРН-12|шт|2|5|Товар|Альфа|A|RUB|"
-                                        "45|2|Школа|Корпус А|Г"));
-        QCOMPARE(kitLine(w, 2),
-                 QString("Кабель силовой|ВВГ 3х2,5|м|150,5|5|Товар|Альфа|A|RUB|45|2|Школа|"
-                         "Корпус А|Г"));
-        QCOMPARE(kitCell(w, 3, 0), QString("Автомат"));
+    // Object A matched (or A's saved kit shown), then B selected and loaded: B's lines start
+    // with nothing on the price side, never with A's items, prices and sums.
+    void loadFromProjectStartsWithEmptyPriceSide_data() {
+        QTest::addColumn<bool>("savedKitShown");
+        QTest::newRow("A matched by drops") << false;
+        QTest::newRow("A's saved kit shown") << true;
+    }
 
-        // A longer load adds empty lines below the kept ones.
+    void loadFromProjectStartsWithEmptyPriceSide() {
+        QFETCH(bool, savedKitShown);
+        Workbench b(
+            "insert into tpro_complects (fdescr, fmodel, fizm, fquantity, fproject, fobject) "
+            "values ('Светильник', 'ДПО', 'шт', '48', 1, 2);\n"
+            "insert into tmy_complects (fdescr_pro, fmodel, fizm, fquantity, fcena, fdescr_f, "
+            "ffirm, farticul, fvaluta, fsumm, fskidka, fproject, fobject, fgroup) values "
+            "('Щит', 'ЩРН', 'шт', '115', '1547,85', 'Щит ЩРН-12', 'Альфа', 'A-1', 'RUB', "
+            "'178002,75', '1,1', 'Школа', 'Корпус А', 'Щиты')");
+        Tf_work* w = b.w;
+        b.selectObject("Корпус А");
+        if (savedKitShown) {
+            w->btn_add_compo1->click();
+        } else {
+            w->btn_add_compo->click();
+            for (int line = 1; line <= 3; ++line) {
+                b.selectItem(line == 2 ? "Кабель ВВГ abc" : "Шкаф ABC");
+                w->StringGrid1DragDrop(pointOnLine(w, line));
+            }
+            b.t.prompts.choices = {Prompts::Answer::No};  // A's drops are not kept
+        }
+        QVERIFY(!kitCell(w, 1, 9).isEmpty());
+
         b.selectObject("Корпус Б");
         w->btn_add_compo->click();
-        QCOMPARE(w->StringGrid1->rowCount(), 1);
-        QCOMPARE(kitLine(w, 1), QString("Лампа|ЛБ|шт|1|5|Товар|Альфа|A|RUB|45|2|Школа|Корпус Б|Г"));
+        QCOMPARE(w->StringGrid1->rowCount(), 2);
+        QCOMPARE(kitLine(w, 1), QString("Лампа|ЛБ|шт|1||||||||Школа|Корпус Б|"));
+        QCOMPARE(kitLine(w, 2), QString("Светильник|ДПО|шт|48||||||||Школа|Корпус Б|"));
+        for (int line = 1; line <= 2; ++line)
+            for (int c = 0; c < 14; ++c) {
+                const QTableWidgetItem* item = w->StringGrid1->item(line - 1, c);
+                QVERIFY(!item || item->background() == QBrush());
+            }
+        QCOMPARE(w->l_kit_total->text(), QString("Сумма комплекта (с коэф.): 0,00 руб."));
         QVERIFY(b.t.prompts.errors().isEmpty());
+
+        // The automatic matching takes B's lines as lines without an item.
+        QTest::mouseClick(w->btn_match, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->matchRunning(), 20000);
+        QVERIFY(b.t.prompts.messages().isEmpty());  // not «Все строки … уже заполнены»
+        QVERIFY2(w->l_match->text().contains(" из 2."), qPrintable(w->l_match->text()));
+    }
+
+    // A drop on line 2 of A, then another load: «Сохранить изменения комплекта …?» with Да
+    // (saved, then loaded), Нет (dropped, then loaded) and Отмена (all kept as it was).
+    void unsavedKitIsOfferedForSaving_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("fromSavedKit");
+        for (const bool saved : {false, true}) {
+            const char* load = saved ? ", then a saved kit loaded" : ", then B's lines loaded";
+            QTest::newRow(qPrintable(QString("Да") + load)) << int(Prompts::Answer::Yes) << saved;
+            QTest::newRow(qPrintable(QString("Нет") + load)) << int(Prompts::Answer::No) << saved;
+            QTest::newRow(qPrintable(QString("Отмена") + load))
+                << int(Prompts::Answer::Cancel) << saved;
+        }
+    }
+
+    void unsavedKitIsOfferedForSaving() {
+        QFETCH(int, answer);
+        QFETCH(bool, fromSavedKit);
+        Workbench b(
+            "insert into tmy_complects (fdescr_pro, fquantity, fproject, fobject) values "
+            "('Лампа сохранённая', '1', 'Школа', 'Корпус Б')");
+        Tf_work* w = b.w;
+        b.selectObject("Корпус А");
+        w->btn_add_compo->click();
+        // Loading the same lines again loses nothing: no question.
+        w->btn_add_compo->click();
+        QVERIFY(b.t.prompts.questions().isEmpty());
+        b.selectItem("Шкаф ABC");
+        w->StringGrid1DragDrop(pointOnLine(w, 2));
+        const QString dropped = kitLine(w, 2);
+        QCOMPARE(kitCell(w, 2, 9), QString("15050"));
+
+        b.selectObject("Корпус Б");
+        b.t.prompts.choices = {Prompts::Answer(answer)};
+        (fromSavedKit ? w->btn_add_compo1 : w->btn_add_compo)->click();
+        QCOMPARE(b.t.prompts.questions(),
+                 QStringList{"Сохранить изменения комплекта «Корпус А» проекта «Школа»?"});
+        QVERIFY(b.t.prompts.errors().isEmpty());
+        const QString loaded = fromSavedKit ? "Лампа сохранённая|||1||||||||Школа|Корпус Б|"
+                                            : "Лампа|ЛБ|шт|1||||||||"
+                                              "Школа|Корпус Б|";
+        const QStringList storedForA = b.t.query(
+            "select fdescr_pro, fsumm from tmy_complects where fobject='Корпус А' order by _id");
+        switch (Prompts::Answer(answer)) {
+            case Prompts::Answer::Yes:
+                QCOMPARE(storedForA, QStringList({"Щит распределительный|", "Кабель силовой|15050",
+                                                  "Автомат|"}));
+                QCOMPARE(b.t.prompts.messages(),
+                         QStringList{"Записано для объекта Корпус А проекта Школа"});
+                QCOMPARE(kitLine(w, 1), loaded);
+                break;
+            case Prompts::Answer::No:
+                QCOMPARE(storedForA, QStringList());
+                QCOMPARE(kitLine(w, 1), loaded);
+                break;
+            case Prompts::Answer::Cancel:
+                QCOMPARE(storedForA, QStringList());
+                QCOMPARE(w->StringGrid1->rowCount(), 3);
+                QCOMPARE(kitLine(w, 2), dropped);
+                QCOMPARE(w->SQL_objects.field(u"fdescr"), QString("Корпус Б"));
+                // Still unsaved: the next load asks again.
+                b.t.prompts.choices = {Prompts::Answer::Cancel};
+                w->btn_add_compo->click();
+                QCOMPARE(b.t.prompts.questions().size(), 2);
+                return;
+        }
+        // What was loaded is not a change: loading again does not ask.
+        w->btn_add_compo1->click();
+        QCOMPARE(b.t.prompts.questions().size(), 1);
+    }
+
+    // Saved, the kit has no unsaved changes; an edit typed into a cell has.
+    void savedOrEditedKit() {
+        Workbench b;
+        Tf_work* w = b.w;
+        b.selectObject("Корпус А");
+        w->btn_add_compo->click();
+        setKitCell(w, 3, 10, "1,2");
+        w->btn_add_my_complects->click();
+        w->btn_add_compo->click();
+        QCOMPARE(b.t.prompts.questions(),
+                 QStringList{"ВНИМАНИЕ! Старые данные по объекту будут удалены. Продолжить?"});
+        setKitCell(w, 1, 0, "Щит этажный");
+        b.t.prompts.choices = {Prompts::Answer::Cancel};
+        w->btn_add_compo1->click();
+        QCOMPARE(b.t.prompts.questions().last(),
+                 QString("Сохранить изменения комплекта «Корпус А» проекта «Школа»?"));
+        QCOMPARE(kitCell(w, 1, 0), QString("Щит этажный"));
     }
 
     void loadFromProjectNeedsAnObject() {
@@ -356,9 +505,9 @@ class WorkWindowTest : public QObject {
                            "tmy_complects order by _id"),
                  QStringList({"Щит|ЩРН|шт|2|10,5|Щит ЩРН-12|Альфа|A-1|USD|1577,6|1|Школа|Корпус "
                               "А|Щиты",
-                              "Кабель| |м|150,5|0,125|Кабель|Бета|K-2|RUB|18,81|0|Школа|Корпус "
-                              "А|нэт",
-                              "Автомат|ВА47|нэт|12|0|нэт|нэт|нэт|нэт|0|0|Школа|Корпус А|нэт"}));
+                              "Кабель| |м|150,5|0,125|Кабель|Бета|K-2|RUB|18,81||Школа|Корпус "
+                              "А|",
+                              "Автомат|ВА47||12||||||||Школа|Корпус А|"}));
         QVERIFY(w->SQL_my_complects.isOpen());  // read again after the commit
 
         // Saving again replaces the kit; loading it back shows what was stored.
@@ -368,8 +517,7 @@ class WorkWindowTest : public QObject {
         b.selectObject("Корпус А");
         w->btn_add_compo1->click();
         QCOMPARE(w->StringGrid1->rowCount(), 3);
-        QCOMPARE(kitLine(w, 3),
-                 QString("Автомат|ВА47|нэт|12|0|нэт|нэт|нэт|нэт|0|0|Школа|Корпус А|нэт"));
+        QCOMPARE(kitLine(w, 3), QString("Автомат|ВА47||12||||||||Школа|Корпус А|"));
         QCOMPARE(kitCell(w, 2, 1), QString(" "));
 
         // An object without a saved kit leaves only the title row.
@@ -402,8 +550,21 @@ class WorkWindowTest : public QObject {
         w->btn_add_my_complects->click();
         w->btn_add_my_complects->click();
         QCOMPARE(b.t.query("select fdescr_pro, fproject, fobject from tmy_complects"),
-                 QStringList({"Щит|нэт|нэт", "Кабель|нэт|нэт"}));
-        QCOMPARE(b.t.prompts.messages().last(), QString("Записано для объекта нэт проекта нэт"));
+                 QStringList({"Щит||", "Кабель||"}));
+        QCOMPARE(b.t.prompts.messages().last(), QString("Записано для объекта  проекта "));
+    }
+
+    // Kits saved before empty cells were stored empty hold «нэт»: shown as the empty cells
+    // they were; a «0» may be a real figure and stays.
+    void olderKitsShowTheirEmptyCellsEmpty() {
+        Workbench b(
+            "insert into tmy_complects (fdescr_pro, fmodel, fizm, fquantity, fcena, fdescr_f, "
+            "ffirm, farticul, fvaluta, fsumm, fskidka, fproject, fobject, fgroup) values "
+            "('Электроосвещение', 'нэт', 'нэт', '0', '0', 'нэт', 'нэт', 'нэт', 'нэт', '0', '0', "
+            "'Школа', 'Корпус А', 'нэт')");
+        b.selectObject("Корпус А");
+        b.w->btn_add_compo1->click();
+        QCOMPARE(kitLine(b.w, 1), QString("Электроосвещение|||0|0|||||0|0|Школа|Корпус А|"));
     }
 
     void saveAnsweredNoOrEmptyStoresNothing() {
@@ -439,20 +600,28 @@ class WorkWindowTest : public QObject {
         QVERIFY(w->SQL_projects.isOpen());
     }
 
+    // The total is stored as computed and shown to the kopeck.
     void objectCost_data() {
         QTest::addColumn<QStringList>("sums");
         QTest::addColumn<QStringList>("coefficients");
         QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("shown");
         QTest::newRow("empty sum and coefficients")
-            << QStringList{"100", "200,5", ""} << QStringList{"", "2", "3"} << "501";
+            << QStringList{"100", "200,5", ""} << QStringList{"", "2", "3"} << "501"
+            << "501,00";
         QTest::newRow("four decimals kept")
-            << QStringList{"100,01"} << QStringList{"1,5"} << "150,015";
+            << QStringList{"100,01"} << QStringList{"1,5"} << "150,015"
+            << "150,02";
+        QTest::newRow("millions grouped")
+            << QStringList{"63161545,14"} << QStringList{"1,0004"} << "63186809,7581"
+            << "63\u202F186\u202F809,76";
     }
 
     void objectCost() {
         QFETCH(QStringList, sums);
         QFETCH(QStringList, coefficients);
         QFETCH(QString, total);
+        QFETCH(QString, shown);
         Workbench b;
         Tf_work* w = b.w;
         w->StringGrid1->setRowCount(int(sums.size()));
@@ -468,11 +637,187 @@ class WorkWindowTest : public QObject {
         QCOMPARE(b.t.prompts.questions(),
                  QStringList{QStringLiteral("Стоимость комплектации объекта = Корпус Б равна %1. "
                                             "Количество в проекте 4. Внести в БД?")
-                                 .arg(total)});
-        QCOMPARE(w->l_itogo->text(), total);
+                                 .arg(shown)});
+        QCOMPARE(w->l_itogo->text(), shown);
         QCOMPARE(b.t.query("select fquantity, fsumm from tobjects where _id=2"),
                  QStringList{"4|" + total});
         QVERIFY(w->SQL_objects.isOpen());
+    }
+
+    // A drop on a line whose quantity is «2 шт» leaves no sum: the object cost refuses,
+    // naming the line, also after the kit is saved and loaded again; a good drop mends it.
+    void lineWithoutSumStopsTheObjectCost() {
+        Workbench b("update tpro_complects set fquantity='2 шт' where fdescr='Автомат'");
+        Tf_work* w = b.w;
+        b.selectObject("Корпус А");
+        w->btn_add_compo->click();
+        b.selectItem("Шкаф ABC");
+        for (int line = 1; line <= 3; ++line) w->StringGrid1DragDrop(pointOnLine(w, line));
+        QCOMPARE(b.t.prompts.errors().size(), 1);
+        QCOMPARE(kitCell(w, 3, 9), QString());
+        QCOMPARE(w->l_kit_total->text(),
+                 QString("Сумма комплекта (с коэф.): 15\u202F250,00 руб.; строк без суммы: 1"));
+        const QString refusal =
+            "Строка 3 «Автомат»: сумма не рассчитана. Исправьте количество, цену или курс и "
+            "перетащите позицию на строку снова.";
+        b.t.prompts.clear();
+        w->btn_add_compo3->click();
+        QCOMPARE(b.t.prompts.errors(), QStringList{refusal});
+        QVERIFY(b.t.prompts.questions().isEmpty());
+
+        w->btn_add_my_complects->click();
+        QCOMPARE(b.t.query("select fsumm from tmy_complects where fdescr_pro='Автомат'"),
+                 QStringList{""});
+        w->btn_add_compo1->click();
+        QVERIFY(w->StringGrid1->item(2, 9)->background() != QBrush());
+        b.t.prompts.clear();
+        w->btn_add_compo3->click();
+        QCOMPARE(b.t.prompts.errors(), QStringList{refusal});
+
+        setKitCell(w, 3, 3, "2");
+        w->StringGrid1DragDrop(pointOnLine(w, 3));
+        QCOMPARE(kitCell(w, 3, 9), QString("200"));
+        QCOMPARE(w->StringGrid1->item(2, 9)->background(), QBrush());
+        QCOMPARE(w->l_kit_total->text(), QString("Сумма комплекта (с коэф.): 15\u202F450,00 руб."));
+        b.t.prompts.clear();
+        w->btn_add_compo3->click();
+        QVERIFY(b.t.prompts.errors().isEmpty());
+        QCOMPARE(b.t.query("select fsumm from tobjects where _id=1"), QStringList{"15450"});
+    }
+
+    // The running total follows cells typed in as well, once the event loop turns.
+    void runningTotalFollowsEdits() {
+        Workbench b;
+        Tf_work* w = b.w;
+        b.selectObject("Корпус А");
+        w->btn_add_compo->click();
+        b.selectItem("Шкаф ABC");
+        w->StringGrid1DragDrop(pointOnLine(w, 1));
+        QCOMPARE(w->l_kit_total->text(), QString("Сумма комплекта (с коэф.): 200,00 руб."));
+        w->StringGrid1->item(0, 10)->setText("1,5");
+        QTRY_COMPARE(w->l_kit_total->text(), QString("Сумма комплекта (с коэф.): 300,00 руб."));
+        w->StringGrid1->item(0, 9)->setText("сто");
+        QTRY_COMPARE(w->l_kit_total->text(),
+                     QString("Сумма комплекта (с коэф.): 0,00 руб.; строк без суммы: 1"));
+        QVERIFY(w->StringGrid1->item(0, 9)->background() != QBrush());
+    }
+
+    // Costing B with 1, then selecting A (stored 2): the spin box shows 2, and costing A
+    // stores 2. A figure the user set stays while the same object is read again.
+    void countFollowsTheSelectedObject() {
+        Workbench b(
+            "update tobjects set fquantity=2, fsumm='100' where _id=1;\n"
+            "update tobjects set fquantity=1, fsumm='5' where _id=2");
+        Tf_work* w = b.w;
+        b.selectObject("Корпус Б");
+        QCOMPARE(w->SpinEdit1->value(), 1);
+        w->btn_add_compo->click();
+        b.selectItem("Шкаф ABC");
+        w->StringGrid1DragDrop(pointOnLine(w, 1));
+        w->btn_add_my_complects->click();
+        w->btn_add_compo3->click();
+        QCOMPARE(b.t.query("select fquantity, fsumm from tobjects where _id=2"),
+                 QStringList{"1|100"});
+
+        b.selectObject("Корпус А");
+        QCOMPARE(w->SpinEdit1->value(), 2);
+        w->btn_add_compo->click();
+        w->StringGrid1DragDrop(pointOnLine(w, 1));
+        w->btn_add_compo3->click();
+        QVERIFY(b.t.prompts.questions().last().contains("Количество в проекте 2."));
+        QCOMPARE(b.t.query("select fquantity, fsumm from tobjects where _id=1"),
+                 QStringList{"2|200"});
+
+        w->SpinEdit1->setValue(3);
+        w->btn_add_my_complects->click();  // every list is read again
+        QCOMPARE(w->SpinEdit1->value(), 3);
+        b.selectObject("Блок");
+        QCOMPARE(w->SpinEdit1->value(), 1);  // never costed
+    }
+
+    // Costs in the project and object lists and sums in the kit are shown to the kopeck;
+    // the stored texts do not change.
+    void moneyShownWithTwoDecimals() {
+        Workbench b(
+            "update tprojects set fsumm='126378415,0077' where _id=1;\n"
+            "update tobjects set fsumm='63189207,459' where _id=1");
+        Tf_work* w = b.w;
+        const auto shown = [](DbGrid* grid, int row, int column) {
+            const QModelIndex index = grid->model()->index(row, column);
+            const auto* delegate =
+                qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForIndex(index));
+            return delegate ? delegate->displayText(index.data(), QLocale()) : QString("?");
+        };
+        QCOMPARE(shown(w->DBGrid2, 0, 2), QString("126\u202F378\u202F415,01"));
+        QCOMPARE(shown(w->DBGrid4, 0, 2), QString("63\u202F189\u202F207,46"));
+        QCOMPARE(shown(w->DBGrid4, 1, 2), QString());
+        // The column is as wide as what it shows, not as the stored text.
+        QVERIFY(w->DBGrid4->columnWidth(2) >
+                w->DBGrid4->fontMetrics().horizontalAdvance("63\u202F189\u202F207,46"));
+        b.selectObject("Корпус А");
+        w->btn_add_compo->click();
+        w->label_dollar->setText("75,1234");
+        b.selectItem("Щит ЩРН-12");
+        w->StringGrid1DragDrop(pointOnLine(w, 2));  // 788,80 × 150,5
+        QCOMPARE(kitCell(w, 2, 9), QString("118714,4"));
+        const QModelIndex sum = w->StringGrid1->model()->index(1, 9);
+        const auto* delegate =
+            qobject_cast<QStyledItemDelegate*>(w->StringGrid1->itemDelegateForIndex(sum));
+        QCOMPARE(delegate->displayText(sum.data(), QLocale()), QString("118\u202F714,40"));
+        QCOMPARE(b.t.query("select fsumm from tobjects where _id=1"), QStringList{"63189207,459"});
+    }
+
+    // The choices of a line stand clear of its «Сумма (руб.)» and «Коэф.» columns.
+    void choicesLeaveSumAndCoefficientInSight() {
+        Workbench b;
+        Tf_work* w = b.w;
+        w->label_dollar->setText("75,1234");
+        w->label_euro->setText("90");
+        b.selectObject("Корпус А");
+        w->btn_add_compo->click();
+        QTest::mouseClick(w->btn_match, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->matchRunning(), 20000);
+        w->StringGrid1->setCurrentCell(0, 0);
+        QVERIFY(w->f_match_choices->isVisible());
+        QTableWidget* grid = w->StringGrid1;
+        const auto columnOnScreen = [&](int column) {
+            const QPoint top =
+                grid->viewport()->mapToGlobal(QPoint(grid->columnViewportPosition(column), 0));
+            return QRect(top, QSize(grid->columnWidth(column), grid->viewport()->height()));
+        };
+        const QRect choices = w->f_match_choices->frameGeometry();
+        QVERIFY(!choices.intersects(columnOnScreen(9)));
+        QVERIFY(!choices.intersects(columnOnScreen(10)));
+        const QRect line(
+            grid->viewport()->mapToGlobal(grid->visualRect(grid->model()->index(0, 0)).topLeft()),
+            QSize(1, grid->rowHeight(0)));
+        QVERIFY(!choices.intersects(line.adjusted(0, 0, 2000, 0)));
+    }
+
+    // An offer chosen for a line whose quantity is «2 шт» fails its sum as a drop does.
+    void choiceOnALineWithoutASum() {
+        Workbench b;
+        Tf_work* w = b.w;
+        w->label_dollar->setText("75,1234");
+        b.selectObject("Корпус А");
+        w->btn_add_compo->click();
+        QTest::mouseClick(w->btn_match, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->matchRunning(), 20000);
+        b.t.prompts.clear();
+        setKitCell(w, 1, 3, "2 шт");
+        w->StringGrid1->setCurrentCell(0, 0);
+        QVERIFY(w->f_match_choices->isVisible());
+        QTableWidget* choices = w->f_match_choices->tbl_match_choices;
+        QVERIFY(choices->rowCount() > 0);
+        const QRect first = choices->visualRect(choices->model()->index(0, 1));
+        QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, first.center());
+        QCOMPARE(b.t.prompts.errors().size(), 1);
+        QVERIFY2(b.t.prompts.errors()[0].startsWith("Строка 1 «Щит распределительный»: позиция "
+                                                    "подставлена, но сумма не рассчитана"),
+                 qPrintable(b.t.prompts.errors()[0]));
+        QVERIFY(!kitCell(w, 1, 5).isEmpty());
+        QCOMPARE(kitCell(w, 1, 9), QString());
+        QVERIFY(w->StringGrid1->item(0, 9)->background() != QBrush());
     }
 
     void objectCostRefusedOrUnreadable() {
@@ -511,7 +856,7 @@ class WorkWindowTest : public QObject {
         w->SpinEdit1->setValue(2);
         w->btn_add_compo3->click();
         QCOMPARE(b.t.prompts.questions().last(),
-                 QString("Стоимость комплектации объекта = Корпус Б равна 100. "
+                 QString("Стоимость комплектации объекта = Корпус Б равна 100,00. "
                          "Количество в проекте 2. Внести в БД?"));
         QCOMPARE(b.t.query("select _id, fquantity, fsumm from tobjects order by _id"),
                  QStringList({"1||", "2|2|100", "3|1|7"}));
@@ -521,7 +866,7 @@ class WorkWindowTest : public QObject {
         QCOMPARE(w->SQL_projects.field(u"fdescr"), QString("Больница"));
         w->btn_add_compo4->click();
         QCOMPARE(b.t.prompts.questions().last(),
-                 QString("Стоимость комплектации проекта = Больница равна 7. Внести в БД?"));
+                 QString("Стоимость комплектации проекта = Больница равна 7,00. Внести в БД?"));
         QCOMPARE(b.t.query("select _id, fsumm from tprojects order by _id"),
                  QStringList({"1|", "2|7"}));
         QVERIFY(b.t.prompts.errors().isEmpty());
@@ -583,7 +928,8 @@ class WorkWindowTest : public QObject {
         b.selectProject("Школа");
         w->btn_add_compo4->click();
         QCOMPARE(b.t.prompts.questions(),
-                 QStringList{"Стоимость комплектации проекта = Школа равна 3001,5. Внести в БД?"});
+                 QStringList{"Стоимость комплектации проекта = Школа равна 3\u202F001,50. Внести в "
+                             "БД?"});
         QCOMPARE(b.t.query("select fsumm from tprojects order by _id"),
                  QStringList({"3001,5", ""}));
         // The object list stays narrowed to the project, also after it is read again.

@@ -2,6 +2,7 @@
 
 #include "assembly/costing.h"
 #include "store/app_error.h"
+#include "store/textnum.h"
 
 using Lines = std::vector<costing::SumAndCoefficient>;
 using Objects = std::vector<costing::ObjectCostAndQuantity>;
@@ -24,6 +25,10 @@ class TestCosting : public QObject {
     void objectCost();
     void objectCostFails_data();
     void objectCostFails();
+    void kitTotal_data();
+    void kitTotal();
+    void money_data();
+    void money();
     void projectCost_data();
     void projectCost();
     void projectCostFails_data();
@@ -64,25 +69,6 @@ void TestCosting::lineSum_data() {
     QTest::newRow("tie in the second rounding") << "3,33"
                                                 << "RUB"
                                                 << "1,5" << kHyphens << kHyphens << "5";
-    QTest::newRow("unreadable price counts as 0") << "договорная"
-                                                  << "RUB"
-                                                  << "3" << kHyphens << kHyphens << "0";
-    QTest::newRow("price with a point counts as 0") << "10.5"
-                                                    << "USD"
-                                                    << "2" << kHyphens << "75,1234"
-                                                    << "0";
-    QTest::newRow("empty quantity, nothing else read") << "10,5"
-                                                       << "GBP"
-                                                       << " " << kHyphens << kHyphens << "0";
-    QTest::newRow("empty price, nothing else read") << "\t"
-                                                    << "USD"
-                                                    << "2 шт" << kHyphens << kHyphens << "0";
-    QTest::newRow("fetching switched off") << "10,5"
-                                           << "USD"
-                                           << "2"
-                                           << "0"
-                                           << "0"
-                                           << "0";
     QTest::newRow("values with blanks around") << " 10,5 "
                                                << "USD"
                                                << " 2 " << kHyphens << " 75,1234 "
@@ -148,6 +134,26 @@ void TestCosting::lineSumFails_data() {
                                     << "1"
                                     << "1"
                                     << "валюта";
+    // No sum of 0 that would pass for a real one.
+    QTest::newRow("unreadable price") << "договорная"
+                                      << "RUB"
+                                      << "3" << kHyphens << kHyphens << "«договорная»";
+    QTest::newRow("price with a point") << "10.5"
+                                        << "USD"
+                                        << "2" << kHyphens << "75,1234"
+                                        << "«10.5»";
+    QTest::newRow("empty quantity: not goods") << "10,5"
+                                               << "RUB"
+                                               << " " << kHyphens << kHyphens << "количество";
+    QTest::newRow("empty price: a category row") << "\t"
+                                                 << "RUB"
+                                                 << "2" << kHyphens << kHyphens << "цена";
+    QTest::newRow("fetching switched off") << "10,5"
+                                           << "USD"
+                                           << "2"
+                                           << "0"
+                                           << "0"
+                                           << "доллара не получен";
     QTest::newRow("sum beyond the range") << "900000000000"
                                           << "RUB"
                                           << "10000"
@@ -198,6 +204,11 @@ void TestCosting::objectCostFails_data() {
     QTest::newRow("sum not a number") << Lines{{"1", ""}, {"сто", ""}} << "Строка 2";
     QTest::newRow("coefficient with a point") << Lines{{"1", "1.5"}} << "1.5";
     QTest::newRow("total beyond the range") << Lines{{"900000000000000", "2"}} << "диапазон";
+    QTest::newRow("a line with an item but no sum")
+        << Lines{{"1", ""}, {"", "1", "Щит", false}, {" ", "1", "Автомат ВА47", true}}
+        << "Строка 3 «Автомат ВА47»: сумма не рассчитана";
+    QTest::newRow("an unreadable sum named")
+        << Lines{{"43739,2 руб", "1", "Щит", true}} << "Строка 1 «Щит»: сумма «43739,2 руб»";
 }
 
 void TestCosting::objectCostFails() {
@@ -209,6 +220,61 @@ void TestCosting::objectCostFails() {
     } catch (const AppError& e) {
         QVERIFY2(e.message().contains(inMessage), e.what());
     }
+}
+
+void TestCosting::kitTotal_data() {
+    QTest::addColumn<Lines>("lines");
+    QTest::addColumn<double>("total");
+    QTest::addColumn<int>("unpriced");
+    QTest::newRow("sums times coefficients")
+        << Lines{{"100", "", "", true}, {"200,5", "2", "", true}, {"", "3"}} << 501.0 << 0;
+    QTest::newRow("lines that cannot be counted are left out, and counted")
+        << Lines{{"100", "", "", true},
+                 {"", "1", "", true},
+                 {"сто", "1", "", true},
+                 {"5", "1.5", "", true}}
+        << 100.0 << 3;
+}
+
+void TestCosting::kitTotal() {
+    QFETCH(Lines, lines);
+    QFETCH(double, total);
+    QFETCH(int, unpriced);
+    const costing::KitTotal got = costing::kitTotal(lines);
+    QCOMPARE(got.total, total);
+    QCOMPARE(got.unpriced, unpriced);
+}
+
+void TestCosting::money_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("fractions of a kopeck") << "63189207,4596"
+                                           << "63\u202F189\u202F207,46";
+    QTest::newRow("tie to even, down") << "0,125"
+                                       << "0,12";
+    QTest::newRow("tie to even, up") << "0,135"
+                                     << "0,14";
+    QTest::newRow("whole") << "150"
+                           << "150,00";
+    QTest::newRow("thousand") << "1000"
+                              << "1\u202F000,00";
+    QTest::newRow("negative") << "-1234,5"
+                              << "-1\u202F234,50";
+    QTest::newRow("a negative tie") << "-0,015"
+                                    << "-0,02";
+    QTest::newRow("small negative to zero") << "-0,004"
+                                            << "0,00";
+    QTest::newRow("empty stays empty") << " "
+                                       << "";
+    QTest::newRow("not a number shown as it is") << "сто"
+                                                 << "сто";
+}
+
+void TestCosting::money() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(costing::money(text), shown);
+    if (const auto value = textnum::read(text)) QCOMPARE(costing::money(*value), shown);
 }
 
 void TestCosting::projectCost_data() {

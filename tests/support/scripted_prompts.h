@@ -7,7 +7,8 @@
 #include "ui/prompts.h"
 
 // Prompts for tests: records every box shown and answers from scripts.
-// Questions are answered Yes unless an answer was queued; file dialogs take
+// Questions are answered Yes unless an answer was queued (choices for the questions
+// with Cancel, which are recorded as questions too); file dialogs take
 // the queued file names (an empty name means the user cancelled).
 class ScriptedPrompts : public Prompts {
   public:
@@ -26,6 +27,10 @@ class ScriptedPrompts : public Prompts {
     bool question(QWidget*, const QString& caption, const QString& text) override {
         shown.push_back({"question", caption, text});
         return answers.isEmpty() ? true : answers.takeFirst();
+    }
+    Answer questionOrCancel(QWidget*, const QString& caption, const QString& text) override {
+        shown.push_back({"question", caption, text});
+        return choices.isEmpty() ? Answer::Yes : choices.takeFirst();
     }
     void error(QWidget*, const QString& text) override { shown.push_back({"error", {}, text}); }
     QString openFile(QWidget*, const QString& caption, const QString& filter) override {
@@ -51,5 +56,6 @@ class ScriptedPrompts : public Prompts {
 
     QVector<Shown> shown;
     QVector<bool> answers;
+    QVector<Answer> choices;
     QStringList files;
 };
