@@ -10,12 +10,14 @@
 // "" standing for a quote inside it), each with a header row:
 //   prices.csv  id;name;article;price;currency
 //   lines.csv   line;name;model;unit;quantity
-//   truth.csv   line;id            (an empty id: the list holds no right item)
+//   truth.csv   line;id            every acceptable item, ids joined by '|' (any is
+//                                  right); an empty id: the list holds no right item
 // The quality run ends with the line
-//   precision=P% filled=F% top5=T%
+//   precision=P% filled=F% top5=T% top1=O%
 // P: of the lines filled automatically, the share filled with the right item; F: the
 // share of all lines filled; T: of the lines that have a right item, the share filled
-// with it or offered it among the five. --out FILE writes for every line
+// with a right one or offered one among the five; O: of those lines, the share whose first
+// candidate (the fill, or the first offered) is right. --out FILE writes for every line
 //   line;id;top5   the item filled automatically (empty when none), then up to five
 //                  offered ids joined by '|'.
 #include <QCoreApplication>
@@ -176,21 +178,27 @@ int quality(const QString& dir, const QString& outPath, const QString& explain =
         }
         outText << "line;id;top5\n";
     }
-    long filled = 0, right = 0, withItem = 0, found = 0, wrongOnEmpty = 0;
+    long filled = 0, right = 0, withItem = 0, found = 0, wrongOnEmpty = 0, firstRight = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         const matching::Verdict& v = verdicts[i];
-        const QString want = truth.value(lines[i].id);
+        // Every acceptable item, ids joined by '|': any of them is right.
+        const QStringList want =
+            truth.value(lines[i].id).split(u'|', Qt::SkipEmptyParts);
+        auto isRight = [&](const QString& id) { return want.contains(id.trimmed()); };
         const QString got = v.fill ? ids[*v.fill] : QString();
         QStringList offered;
         for (const matching::Candidate& c : v.offered) offered << ids[c.item];
         if (v.fill) {
             ++filled;
-            if (got == want) ++right;
+            if (isRight(got)) ++right;
             if (want.isEmpty()) ++wrongOnEmpty;
         }
         if (!want.isEmpty()) {
             ++withItem;
-            if (got == want || offered.contains(want)) ++found;
+            if ((v.fill && isRight(got)) || std::any_of(offered.begin(), offered.end(), isRight))
+                ++found;
+            const QString first = v.fill ? got : offered.value(0);
+            if (!first.isEmpty() && isRight(first)) ++firstRight;
         }
         if (!outPath.isEmpty())
             outText << lines[i].id << ';' << got << ';' << offered.join('|') << '\n';
@@ -200,10 +208,11 @@ int quality(const QString& dir, const QString& outPath, const QString& explain =
                 size_t(ids.size()), total, withItem);
     std::printf("filled %ld, of them right %ld, filled where no item is right %ld\n", filled, right,
                 wrongOnEmpty);
-    std::printf("right item filled or offered: %ld of %ld; %.0f ms\n", found, withItem, ms);
-    std::printf("precision=%.1f%% filled=%.1f%% top5=%.1f%%\n",
+    std::printf("right item filled or offered: %ld of %ld; first candidate right: %ld; %.0f ms\n",
+                found, withItem, firstRight, ms);
+    std::printf("precision=%.1f%% filled=%.1f%% top5=%.1f%% top1=%.1f%%\n",
                 filled ? percent(right, filled) : 100.0, percent(filled, total),
-                percent(found, withItem));
+                percent(found, withItem), percent(firstRight, withItem));
     return 0;
 }
 
