@@ -27,10 +27,12 @@
 #include <QStringList>
 #include <QTextStream>
 #include <cstdio>
+#include <limits>
 #include <ctime>
 #include <random>
 #include <thread>
 
+#include "assembly/match_attributes.h"
 #include "assembly/matching.h"
 
 namespace {
@@ -126,13 +128,16 @@ double cpuMs() {
 
 double percent(long part, long whole) { return whole > 0 ? 100.0 * double(part) / whole : 0; }
 
-int quality(const QString& dir, const QString& outPath, const QString& explain = {}) {
+int quality(const QString& dir, const QString& outPath, const QString& explain = {},
+            const QString& dumpPath = {}) {
     const Table prices = readCsv(dir + "/prices.csv");
     const Table lineRows = readCsv(dir + "/lines.csv");
     const Table truthRows = readCsv(dir + "/truth.csv");
     const int pId = column(prices, "id", "prices.csv");
     const int pName = column(prices, "name", "prices.csv");
     const int pArticle = column(prices, "article", "prices.csv");
+    const int pPrice = column(prices, "price", "prices.csv");
+    const int pCurrency = column(prices, "currency", "prices.csv");
     const int lId = column(lineRows, "line", "lines.csv");
     const int lName = column(lineRows, "name", "lines.csv");
     const int lModel = column(lineRows, "model", "lines.csv");
@@ -146,7 +151,13 @@ int quality(const QString& dir, const QString& outPath, const QString& explain =
     for (size_t r = 1; r < prices.size(); ++r) {
         const QStringList& row = prices[r];
         ids << row.value(pId).trimmed();
-        index.add(row.value(pName).toUtf8(), row.value(pArticle).toUtf8());
+        // Prices in roubles at fixed rates: the set's answers do not depend on them.
+        bool ok = false;
+        double price = row.value(pPrice).trimmed().replace(u',', u'.').toDouble(&ok);
+        const QString currency = row.value(pCurrency).trimmed().toUpper();
+        price *= currency == "USD" ? 80.0 : currency == "EUR" ? 90.0 : 1.0;
+        index.add(row.value(pName).toUtf8(), row.value(pArticle).toUtf8(),
+                  ok ? price : std::numeric_limits<double>::quiet_NaN());
     }
     index.build();
     std::vector<Line> lines;
@@ -157,6 +168,24 @@ int quality(const QString& dir, const QString& outPath, const QString& explain =
     for (size_t r = 1; r < truthRows.size(); ++r)
         truth.insert(truthRows[r].value(tLine).trimmed(), truthRows[r].value(tId).trimmed());
     const std::vector<matching::Verdict> verdicts = matchAll(index, lines);
+    // --dump FILE: every judged candidate of every line with what the verdict weighs, for
+    // trying rules of judgement outside the program.
+    if (const QString dump = dumpPath; !dump.isEmpty()) {
+        QFile f(dump);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            QTextStream o(&f);
+            o << "line;rank;id;right;score;kind;matched;clashes;open;missing;cover;coveritem;price\n";
+            for (const Line& l : lines) {
+                const QStringList want = truth.value(l.id).split(u'|', Qt::SkipEmptyParts);
+                int rank = 0;
+                for (const matching::Candidate& c : index.candidates(l.name, l.model, matching::kJudged))
+                    o << l.id << ';' << rank++ << ';' << ids[c.item] << ';'
+                      << int(want.contains(ids[c.item])) << ';' << c.score << ';' << int(c.kind) << ';'
+                      << c.matched << ';' << c.clashes << ';' << c.open << ';' << c.missing << ';'
+                      << c.cover << ';' << c.coverItem << ';' << c.price << '\n';
+            }
+        }
+    }
     const double ms = timer.nsecsElapsed() / 1e6;
     // --explain LINE: why that line got what it got.
     for (const Line& l : lines) {
@@ -164,8 +193,11 @@ int quality(const QString& dir, const QString& outPath, const QString& explain =
         std::printf("%s | %s\n  %s | %s\n", qPrintable(l.name), qPrintable(l.model),
                     qPrintable(matching::normalized(l.name)),
                     qPrintable(matching::normalized(l.model)));
-        for (const matching::Candidate& c : index.candidates(l.name, l.model, 8))
-            std::printf("  %5.1f k%d %s: %s [%s]\n", c.score, int(c.kind), qPrintable(ids[c.item]),
+        const QStringList want = truth.value(l.id).split(u'|', Qt::SkipEmptyParts);
+        for (const matching::Candidate& c : index.candidates(l.name, l.model, 12))
+            std::printf("  %s%5.1f k%d m%d c%d o%d/%d %.2f/%.2f %8.2f %s: %s [%s]\n",
+                        want.contains(ids[c.item]) ? "+" : " ", c.score, int(c.kind), c.matched,
+                        c.clashes, c.open, c.missing, c.cover, c.coverItem, c.price, qPrintable(ids[c.item]),
                         qPrintable(index.name(c.item)), qPrintable(index.article(c.item)));
     }
 
@@ -187,7 +219,8 @@ int quality(const QString& dir, const QString& outPath, const QString& explain =
         auto isRight = [&](const QString& id) { return want.contains(id.trimmed()); };
         const QString got = v.fill ? ids[*v.fill] : QString();
         QStringList offered;
-        for (const matching::Candidate& c : v.offered) offered << ids[c.item];
+        for (const matching::Candidate& c : v.offered)
+            if (offered.size() < matching::kOffered) offered << ids[c.item];
         if (v.fill) {
             ++filled;
             if (isRight(got)) ++right;
@@ -345,7 +378,15 @@ int main(int argc, char* argv[]) {
     const int items = option("--items").isEmpty() ? 1'000'000 : option("--items").toInt();
     const int lines = option("--lines").isEmpty() ? 1'000 : option("--lines").toInt();
     if (args.contains("--speed")) return speed(items, lines);
-    if (!set.isEmpty()) return quality(set, out, option("--explain"));
+    // --read TEXT: the attributes read from a text.
+    if (const QString text = option("--read"); !text.isEmpty()) {
+        const matching::Attributes a = matching::readAttributes(matching::folded(text));
+        for (const matching::AttrValue& v : a.values)
+            std::printf("%s: %s\n", qPrintable(matching::attrName(v.key)),
+                        qPrintable(matching::describe(v)));
+        return 0;
+    }
+    if (!set.isEmpty()) return quality(set, out, option("--explain"), option("--dump"));
     const int rc = speed(items, lines);
     return rc ? rc : quality(QStringLiteral(ZELMO_BENCH_DIR "/matching/set"), out);
 }

@@ -1,7 +1,10 @@
 #include "assembly/matching.h"
 
+#include "assembly/match_attributes.h"
+
 #include <QChar>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string_view>
 #include <thread>
@@ -397,6 +400,7 @@ struct PriceIndex::Impl {
     std::vector<quint32> keyStart;  // postings of key k: [keyStart[k], keyStart[k + 1])
     std::vector<quint32> postings;
     std::vector<std::pair<quint64, quint32>> articles;  // compact article's hash, item; sorted
+    std::vector<quint64> names;  // makers and series the items name, by sound; sorted
     int items = 0;
     bool built = false;
 
@@ -422,8 +426,13 @@ struct PriceIndex::Impl {
 namespace {
 
 constexpr double kWordClash = 0.85;
+// An attribute weighs as much as a word found in a few items of a hundred thousand; one the
+// item states otherwise takes most of the score, one it leaves unsaid a little.
+constexpr double kAttrWeight = 6;
+constexpr double kAttrClash = 0.3;
+constexpr double kAttrOpen = 0.85;
 
-thread_local Text tName, tModel, tItem, tArticle;
+thread_local Text tName, tModel, tItem, tArticle, tNameRest, tModelRest, tItemRest;
 thread_local std::vector<float> tAcc;
 thread_local std::vector<quint32> tTouched;
 
@@ -521,12 +530,16 @@ bool hasDigit(std::u16string_view v) { return std::any_of(v.begin(), v.end(), is
 PriceIndex::PriceIndex() : d(new Impl) {}
 PriceIndex::~PriceIndex() { delete d; }
 PriceIndex::PriceIndex(PriceIndex&& o) noexcept
-    : m_text(std::move(o.m_text)), m_textEnd(std::move(o.m_textEnd)), d(o.d) {
+    : m_text(std::move(o.m_text)),
+      m_textEnd(std::move(o.m_textEnd)),
+      m_price(std::move(o.m_price)),
+      d(o.d) {
     o.d = new Impl;
 }
 PriceIndex& PriceIndex::operator=(PriceIndex&& o) noexcept {
     std::swap(m_text, o.m_text);
     std::swap(m_textEnd, o.m_textEnd);
+    std::swap(m_price, o.m_price);
     std::swap(d, o.d);
     return *this;
 }
@@ -534,9 +547,11 @@ PriceIndex& PriceIndex::operator=(PriceIndex&& o) noexcept {
 void PriceIndex::reserve(int items, qsizetype textBytes) {
     m_text.reserve(textBytes);
     m_textEnd.reserve(size_t(items) * 2);
+    m_price.reserve(size_t(items));
 }
 
-void PriceIndex::add(QByteArrayView name, QByteArrayView article) {
+void PriceIndex::add(QByteArrayView name, QByteArrayView article, double price) {
+    m_price.push_back(price);
     m_text.append(name.data(), name.size());
     m_textEnd.push_back(quint32(m_text.size()));
     m_text.append(article.data(), article.size());
@@ -571,6 +586,7 @@ struct Part {
     std::vector<quint32> itemKeys;    // local key numbers, item after item
     std::vector<quint32> itemKeyEnd;  // per item of the run
     std::vector<std::pair<quint64, quint32>> articles;
+    std::vector<quint64> names;
 };
 
 }  // namespace
@@ -602,6 +618,7 @@ bool PriceIndex::build(const std::atomic<bool>* cancel,
             }
             fold(slice(m_text, m_textEnd, size_t(i) * 2), t.chars);
             analyse(t);
+            namesGiven(slice(m_text, m_textEnd, size_t(i) * 2), p.names);
             mine.clear();
             for (const Tok& tok : t.toks) {
                 const auto key = keyOf(t, tok);
@@ -671,9 +688,12 @@ bool PriceIndex::build(const std::atomic<bool>* cancel,
             from = end;
         }
         x.articles.insert(x.articles.end(), part.articles.begin(), part.articles.end());
+        x.names.insert(x.names.end(), part.names.begin(), part.names.end());
         part = Part{};
     }
     std::sort(x.articles.begin(), x.articles.end());
+    std::sort(x.names.begin(), x.names.end());
+    x.names.erase(std::unique(x.names.begin(), x.names.end()), x.names.end());
     if (progress) progress(n);
     x.built = !stopped();
     return x.built;
@@ -689,9 +709,21 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     analyse(tModel);
     if (tName.toks.empty() && tModel.toks.empty()) return {};
 
+    // What the line states, read as attributes; its other words weighed by likeness.
+    const std::u16string nameFolded = folded(lineName), modelFolded = folded(model);
+    Attributes lineAttrs = readAttributes(nameFolded);
+    const Attributes modelAttrs = readAttributes(modelFolded, kindOf(lineAttrs));
+    tNameRest.chars = leftover(nameFolded, lineAttrs);
+    analyse(tNameRest);
+    tModelRest.chars = leftover(modelFolded, modelAttrs);
+    analyse(tModelRest);
+    mergeAttributes(lineAttrs, modelAttrs);
+    knownNames(lineName, x.names, lineAttrs);
+    knownNames(model, x.names, lineAttrs);
+
     std::vector<Weighted> line;
-    weighted(x, tModel, line);
-    weighted(x, tName, line);
+    weighted(x, tModelRest, line);
+    weighted(x, tNameRest, line);
     std::vector<Weighted> modelTokens;
     weighted(x, tModel, modelTokens);
 
@@ -773,13 +805,19 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     std::vector<Candidate> out;
     out.reserve(found.size());
     std::vector<Weighted> item, itemName;
+    std::u16string itemFolded;
     for (quint32 i : found) {
-        fold(slice(m_text, m_textEnd, size_t(i) * 2), tItem.chars);
+        fold(slice(m_text, m_textEnd, size_t(i) * 2), itemFolded);
+        tItem.chars = itemFolded;
         analyse(tItem);
+        Attributes itemAttrs = readAttributes(itemFolded);
+        knownNames(QString::fromUtf8(slice(m_text, m_textEnd, size_t(i) * 2)), x.names, itemAttrs);
+        tItemRest.chars = leftover(itemFolded, itemAttrs);
+        analyse(tItemRest);
         fold(slice(m_text, m_textEnd, size_t(i) * 2 + 1), tArticle.chars);
         analyse(tArticle);
         item.clear();
-        weighted(x, tItem, item);
+        weighted(x, tItemRest, item);
         const size_t nameCount = item.size();
         const std::u16string& art = tArticle.compact;
         const std::u16string& mod = tModel.compact;
@@ -789,7 +827,18 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         // The article's parts count only when the line names the article: otherwise its
         // digits would meet the line's numbers by chance (a 40 А line, an article MVA40-…).
         if (articleEqual || codeIsArticle) weighted(x, tArticle, item);
-        const Pairing p = pair(line, item, nameCount);
+        Pairing p = pair(line, item, nameCount);
+        // Each attribute weighs as a telling word: found alike it counts on both sides; one
+        // the item leaves unsaid lowers the score a little, one it states otherwise a lot.
+        const AttrFit fit = compareAttributes(lineAttrs, itemAttrs);
+        p.lineTotal += kAttrWeight * (fit.matched + fit.clashes + fit.open);
+        p.lineMatched += kAttrWeight * fit.matched;
+        {
+            std::array<bool, size_t(Attr::Count_)> keys{};
+            for (const AttrValue& v : itemAttrs.values) keys[size_t(v.key)] = true;
+            p.itemTotal += kAttrWeight * double(std::count(keys.begin(), keys.end(), true));
+        }
+        p.itemMatched += kAttrWeight * fit.matched;
         itemName.assign(item.begin(), item.begin() + qsizetype(nameCount));
         // A number of the line that the item lacks, while the item has one the line lacks,
         // is another value of the same thing (16 А against 25 А): that weighs heavily. A
@@ -801,11 +850,14 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         penalty *= std::pow(0.6, std::min(p.lineSizesLeft, p.itemSizesLeft));
         // So are words, more mildly: «бел.» against «антрацит», curve C against B.
         penalty *= std::pow(kWordClash, std::min(p.lineWordsLeft, p.itemWordsLeft));
+        penalty *= std::pow(kAttrClash, fit.clashes);
+        penalty *= std::pow(kAttrOpen, fit.open);
         const double coverLine = p.lineTotal > 0 ? p.lineMatched / p.lineTotal : 0;
         const double coverItem = p.itemTotal > 0 ? p.itemMatched / p.itemTotal : 0;
         const double sim = (0.7 * coverLine + 0.3 * coverItem) * penalty;
 
-        Candidate c{int(i), 0, Kind::Alike, coverLine};
+        Candidate c{int(i), 0,         Kind::Alike, coverLine,  fit.matched,
+                    fit.clashes, fit.open, fit.missing, coverItem, m_price[i]};
         if (articleEqual) {
             c.kind = Kind::ArticleEqual;
         } else {
@@ -855,17 +907,58 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
 
 Verdict judge(std::vector<Candidate> ranked) {
     Verdict v;
-    if (!ranked.empty() && ranked[0].score >= kStrong &&
-        (ranked[0].kind == Kind::ArticleEqual || ranked[0].cover >= kCovered) &&
-        (ranked.size() == 1 || ranked[0].score - ranked[1].score >= kAhead))
-        v.fill = ranked[0].item;
-    if (ranked.size() > size_t(kOffered)) ranked.resize(size_t(kOffered));
-    v.offered = std::move(ranked);
+    std::vector<Candidate> equal;
+    if (!ranked.empty()) {
+        const Candidate& top = ranked[0];
+        const bool article = top.kind == Kind::ArticleEqual;
+        // The items that fit the line as well as the best: nothing stated otherwise, no more
+        // left unsaid, about as alike; the same article from several suppliers is one item.
+        auto equalFit = [&](const Candidate& c) {
+            if (c.clashes > 0) return false;
+            if (article) return c.kind == Kind::ArticleEqual;
+            return c.open <= top.open && c.matched >= top.matched && top.score - c.score <= kEqual;
+        };
+        const bool strong = top.score >= kStrong && top.clashes == 0 &&
+                            (article || top.cover >= kCovered);
+        if (strong) {
+            double runnerUp = 0;
+            for (const Candidate& c : ranked) {
+                if (equalFit(c))
+                    equal.push_back(c);
+                else
+                    runnerUp = std::max(runnerUp, c.score);
+            }
+            if (top.score - runnerUp >= kAhead) {
+                // Of equal fits the cheapest; one without a known price only when none has.
+                std::stable_sort(equal.begin(), equal.end(),
+                                 [](const Candidate& a, const Candidate& b) {
+                                     const bool ak = !std::isnan(a.price), bk = !std::isnan(b.price);
+                                     if (ak != bk) return ak;
+                                     return ak && a.price < b.price;
+                                 });
+                v.fill = equal.front().item;
+                v.equalFits = int(equal.size());
+            } else {
+                equal.clear();
+            }
+        }
+    }
+    // The fill and its equals first, cheapest first, then the rest as ranked.
+    std::vector<Candidate> offered = equal;
+    for (const Candidate& c : ranked) {
+        if (std::any_of(equal.begin(), equal.end(),
+                        [&](const Candidate& e) { return e.item == c.item; }))
+            continue;
+        offered.push_back(c);
+    }
+    const size_t most = std::max<size_t>(size_t(kOffered), std::min<size_t>(equal.size(), kMostOffered));
+    if (offered.size() > most) offered.resize(most);
+    v.offered = std::move(offered);
     return v;
 }
 
 Verdict PriceIndex::match(QStringView lineName, QStringView model) const {
-    return judge(candidates(lineName, model, kOffered + 1));
+    return judge(candidates(lineName, model, kJudged));
 }
 
 QString normalized(QStringView text) {
@@ -873,6 +966,18 @@ QString normalized(QStringView text) {
     fold(text, t.chars);
     analyse(t);
     return joinTokens(t);
+}
+
+std::u16string folded(QStringView text) {
+    std::u16string out;
+    fold(text, out);
+    return out;
+}
+
+std::u16string folded(QByteArrayView utf8) {
+    std::u16string out;
+    fold(utf8, out);
+    return out;
 }
 
 QString compact(QStringView text) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ namespace matching {
 QString normalized(QStringView text);
 // The compact form: normalized without breaks ("kaбeльbbгhгls3x2.5").
 QString compact(QStringView text);
+// The text's characters in the one form, one for each character of the text (a character
+// beyond 16 bits as a blank), breaks kept: what the attributes are read from.
+std::u16string folded(QStringView text);
+std::u16string folded(QByteArrayView utf8);
 
 enum class Kind : quint8 { Alike, ModelTokensInName, CodeIsArticle, ModelInName, ArticleEqual };
 
@@ -56,20 +61,34 @@ struct Candidate {
     double score = 0;  // 0…100
     Kind kind = Kind::Alike;
     double cover = 0;  // the share of the line (by weight) found in the item, 0…1
+    // The line's attributes (match_attributes.h) the item states alike, states otherwise,
+    // and leaves unsaid.
+    int matched = 0, clashes = 0, open = 0;
+    int missing = 0;       // of the open ones, those a fill needs stated
+    double coverItem = 0;  // the share of the item (by weight) found in the line
+    double price = std::numeric_limits<double>::quiet_NaN();  // roubles; NaN: not known
 };
 
-// What to do with a line: fill it with an item when the best candidate is strong and
-// clearly ahead of the next, and in any case offer the best five.
+// What to do with a line: fill it with an item when the best candidates fit everything
+// the line states and are clearly ahead of the rest, and in any case offer the best.
 struct Verdict {
     std::optional<int> fill;
-    std::vector<Candidate> offered;  // best first, at most kOffered
+    // Best first: the fill (when there is one) and the other equal fits by price, then the
+    // rest; at most kOffered, or as many equal fits as there are up to kMostOffered.
+    std::vector<Candidate> offered;
+    int equalFits = 0;  // how many items fitted the line equally (the fill the cheapest)
 };
 
 inline constexpr int kOffered = 5;
+inline constexpr int kMostOffered = 12;
+// How many candidates a line is judged on.
+inline constexpr int kJudged = 40;
 // The best candidate fills the line from this score on…
 inline constexpr double kStrong = 52;
-// …when the next one stays at least this far behind…
+// …when the next one that is no equal fit stays at least this far behind…
 inline constexpr double kAhead = 6;
+// …(equal fits: no clash, no more left unsaid, within this of the best)…
+inline constexpr double kEqual = 4;
 // …and, unless the model is the item's article, most of what the line says is found in
 // the item (a line's «бел.» against an item's «антрацит» holds back a fill).
 inline constexpr double kCovered = 0.8;
@@ -85,10 +104,14 @@ class PriceIndex {
 
     // Items, numbered from 0 in the order added; the texts are UTF-8.
     void reserve(int items, qsizetype textBytes);
-    void add(QByteArrayView name, QByteArrayView article);
+    // price: the item's price in roubles at the rates in force, NaN when not known; of
+    // equal fits the cheapest fills a line.
+    void add(QByteArrayView name, QByteArrayView article,
+             double price = std::numeric_limits<double>::quiet_NaN());
     int size() const { return int(m_textEnd.size() / 2); }
     QString name(int item) const;
     QString article(int item) const;
+    double price(int item) const { return m_price[size_t(item)]; }
 
     // Builds the search structures over the items added so far. progress (may be empty) is
     // told how many items are done now and then; with cancel set it stops early and
@@ -109,6 +132,7 @@ class PriceIndex {
   private:
     QByteArray m_text;
     std::vector<quint32> m_textEnd;  // item i: name ends at [2i], article at [2i+1]
+    std::vector<double> m_price;
     Impl* d;
 };
 
