@@ -194,6 +194,10 @@ int quality(const QString& dir, const QString& outPath, const QString& explain =
                     qPrintable(matching::normalized(l.name)),
                     qPrintable(matching::normalized(l.model)));
         const QStringList want = truth.value(l.id).split(u'|', Qt::SkipEmptyParts);
+        for (const matching::AttrValue& v : index.lineAttributes(l.name, l.model).values)
+            std::printf("  [%s: %s]", qPrintable(matching::attrName(v.key)),
+                        qPrintable(matching::describe(v)));
+        std::printf("\n");
         for (const matching::Candidate& c : index.candidates(l.name, l.model, 12))
             std::printf("  %s%5.1f k%d m%d c%d o%d/%d %.2f/%.2f %8.2f %s: %s [%s]\n",
                         want.contains(ids[c.item]) ? "+" : " ", c.score, int(c.kind), c.matched,

@@ -269,8 +269,10 @@ const WordEntry kWords[] = {
     {Attr::Form, u"двухрядный", u"двухряд"},
     {Attr::Form, u"острый", u"остр"},
     {Attr::Form, u"сверло", u"сверл*"},
+    {Attr::Form, u"сверло", u"бур*"},
     {Attr::Signal, u"светозвуковой", u"светозвуков"},
     {Attr::Signal, u"светозвуковой", u"свето звуков"},
+    {Attr::Signal, u"светозвуковой", u"комбинированн"},
     {Attr::Signal, u"звуковой", u"звуков"},
     {Attr::Signal, u"световой", u"светов"},
     {Attr::Signal, u"речевой", u"речев"},
@@ -341,6 +343,10 @@ const WordEntry kWords[] = {
     {Attr::Perforation, u"перфорированный", u"перфор*"},
     {Attr::Perforation, u"перфорированный", u"перф"},
     {Attr::Perforation, u"лестничный", u"лестничн"},
+    {Attr::Perforation, u"неперфорированный", u"глух"},
+    {Attr::Perforation, u"неперфорированный", u"лн", u"лоток"},
+    {Attr::Perforation, u"перфорированный", u"лп", u"лоток"},
+    {Attr::Perforation, u"лестничный", u"лл", u"лоток"},
     {Attr::Perforation, u"проволочный", u"проволочн"},
     {Attr::TubeWeight, u"легкая", u"легк"},
     {Attr::TubeWeight, u"легкая", u"лёгк"},
@@ -793,7 +799,7 @@ Attributes readAttributes(std::u16string_view s, int kindHint) {
                 const std::u16string_view u = lx[at].text;
                 Attr key = Attr::Count_;
                 if (startsWith(u, f(u"полюс"))) key = Attr::Poles;
-                if (startsWith(u, f(u"клавиш"))) key = Attr::Keys;
+                if (startsWith(u, f(u"клавиш")) || u == f(u"кл")) key = Attr::Keys;
                 if (startsWith(u, f(u"местн"))) key = Attr::Places;
                 if (startsWith(u, f(u"модульн"))) key = Attr::Modules;
                 if (key != Attr::Count_) {
@@ -855,6 +861,8 @@ Attributes readAttributes(std::u16string_view s, int kindHint) {
                     key = Attr::Diameter;
                 else if (before == u"t" || before == u"δ" || startsWith(before, f(u"толщ")))
                     key = Attr::Thickness;
+                else if (before == f(u"ик") || before == u"ir" || before == f(u"до"))
+                    key = Attr::IrRange;
                 else if (before == u"f" || startsWith(before, f(u"объектив")))
                     key = Attr::Focal;
                 else if (trayLike && mm < 5)
@@ -869,6 +877,8 @@ Attributes readAttributes(std::u16string_view s, int kindHint) {
                 key = Attr::RackUnits;
             } else if (startsWith(u, f(u"кан")) || u == u"ch") {
                 key = Attr::Channels;
+            } else if (startsWith(u, f(u"пост"))) {
+                key = Attr::Places;
             } else if (u == u"hdd" || u == u"sata") {
                 key = Attr::Disks;
             } else if (startsWith(u, f(u"порт"))) {
@@ -949,6 +959,14 @@ Attributes readAttributes(std::u16string_view s, int kindHint) {
                 }
                 for (size_t m = i; m <= end; ++m) lx[m].used = true;
                 add(a, Attr::Length, numberText(mm), l, lx[end]);
+                i = end;
+                continue;
+            }
+            if ((word == u"ir" || word == f(u"ик")) && glued) {
+                size_t end = numAt;
+                if (isWord(lx, numAt + 1, u"m")) ++end;
+                for (size_t m = i; m <= end; ++m) lx[m].used = true;
+                add(a, Attr::IrRange, numberText(num.num * 1000), l, lx[end]);
                 i = end;
                 continue;
             }
@@ -1283,9 +1301,10 @@ void knownNames(QStringView text, const std::vector<quint64>& known, Attributes&
     };
     for (size_t i = 0; i < w.size(); ++i) {
         const std::string one = soundOf(w[i]);
-        if (i + 1 < w.size()) {
+        // Two words running, each of a few letters: «Кабель-Центр», «Tokar Electric».
+        if (i + 1 < w.size() && w[i].size() >= 3 && w[i + 1].size() >= 3) {
             const std::string two = one + soundOf(w[i + 1]);
-            if (isKnown(two)) {
+            if (two.size() >= 5 && isKnown(two)) {
                 into.values.push_back({Attr::Maker, QString::fromStdString(two).toStdU16String(),
                                        0, 0, w[i].toString() + u' ' + w[i + 1].toString()});
                 ++i;
@@ -1320,6 +1339,7 @@ bool essential(Attr key) {
         case Attr::Focal:
         case Attr::Ports:
         case Attr::Finish:
+        case Attr::IrRange:
             return false;
         default:
             return true;
@@ -1370,6 +1390,7 @@ QString attrName(Attr key) {
         case Attr::Signal: return "сигнал";
         case Attr::Poe: return "PoE";
         case Attr::Disks: return "дисков";
+        case Attr::IrRange: return "подсветка";
         case Attr::Maker: return "производитель";
         case Attr::Count_: break;
     }
@@ -1395,6 +1416,7 @@ QString describe(const AttrValue& v) {
         case Attr::Diameter:
         case Attr::Thickness:
         case Attr::Focal: return attrName(v.key) + " " + value + " мм";
+        case Attr::IrRange: return "подсветка " + QString::number(value.toDouble() / 1000) + " м";
         case Attr::Curve: return "характеристика " + value.toUpper();
         case Attr::RcdType: return "тип " + value.toUpper();
         case Attr::Poles: {

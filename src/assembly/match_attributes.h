@@ -67,6 +67,7 @@ enum class Attr : quint8 {
     Signal,
     Poe,
     Disks,
+    IrRange,
     Maker,  // a maker's or a series' name, as it sounds: «Текорон» is «TEKORON»
     Count_
 };

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string_view>
 #include <thread>
+#include <tuple>
 
 namespace matching {
 
@@ -717,9 +718,7 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     analyse(tNameRest);
     tModelRest.chars = leftover(modelFolded, modelAttrs);
     analyse(tModelRest);
-    mergeAttributes(lineAttrs, modelAttrs);
-    knownNames(lineName, x.names, lineAttrs);
-    knownNames(model, x.names, lineAttrs);
+    lineAttrs = lineAttributes(lineName, model);
 
     std::vector<Weighted> line;
     weighted(x, tModelRest, line);
@@ -811,7 +810,7 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         tItem.chars = itemFolded;
         analyse(tItem);
         Attributes itemAttrs = readAttributes(itemFolded);
-        knownNames(QString::fromUtf8(slice(m_text, m_textEnd, size_t(i) * 2)), x.names, itemAttrs);
+        knownNames(QString::fromUtf8(slice(m_text, m_textEnd, size_t(i) * 2)), d->names, itemAttrs);
         tItemRest.chars = leftover(itemFolded, itemAttrs);
         analyse(tItemRest);
         fold(slice(m_text, m_textEnd, size_t(i) * 2 + 1), tArticle.chars);
@@ -898,14 +897,23 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         }
         out.push_back(c);
     }
-    std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
-        return a.score != b.score ? a.score > b.score : a.item < b.item;
-    });
+    std::sort(out.begin(), out.end(), ranksBefore);
     if (out.size() > size_t(limit)) out.resize(size_t(limit));
     return out;
 }
 
+bool ranksBefore(const Candidate& a, const Candidate& b) {
+    // An exact article first, then items that state nothing otherwise than the line, then
+    // those that leave nothing essential unsaid, each by score.
+    const auto key = [](const Candidate& c) {
+        return std::tuple(c.kind != Kind::ArticleEqual, c.clashes > 0, c.missing > 0);
+    };
+    if (key(a) != key(b)) return key(a) < key(b);
+    return a.score != b.score ? a.score > b.score : a.item < b.item;
+}
+
 Verdict judge(std::vector<Candidate> ranked) {
+    std::stable_sort(ranked.begin(), ranked.end(), ranksBefore);
     Verdict v;
     std::vector<Candidate> equal;
     if (!ranked.empty()) {
@@ -916,19 +924,23 @@ Verdict judge(std::vector<Candidate> ranked) {
         auto equalFit = [&](const Candidate& c) {
             if (c.clashes > 0) return false;
             if (article) return c.kind == Kind::ArticleEqual;
-            return c.open <= top.open && c.matched >= top.matched && top.score - c.score <= kEqual;
+            return c.open <= top.open && c.missing <= top.missing && c.matched >= top.matched &&
+                   c.cover >= top.cover - kEqualCover && top.score - c.score <= kEqual;
         };
-        const bool strong = top.score >= kStrong && top.clashes == 0 &&
-                            (article || top.cover >= kCovered);
+        // An article states everything; otherwise the line's essential attributes must all
+        // be stated alike, and most of its words found.
+        const bool strong =
+            top.clashes == 0 &&
+            (article || (top.missing == 0 && top.score >= kStrong && top.cover >= kCovered));
         if (strong) {
             double runnerUp = 0;
             for (const Candidate& c : ranked) {
                 if (equalFit(c))
                     equal.push_back(c);
-                else
+                else if (c.clashes == 0)
                     runnerUp = std::max(runnerUp, c.score);
             }
-            if (top.score - runnerUp >= kAhead) {
+            if (article || top.score - runnerUp >= kAhead) {
                 // Of equal fits the cheapest; one without a known price only when none has.
                 std::stable_sort(equal.begin(), equal.end(),
                                  [](const Candidate& a, const Candidate& b) {
@@ -951,10 +963,26 @@ Verdict judge(std::vector<Candidate> ranked) {
             continue;
         offered.push_back(c);
     }
-    const size_t most = std::max<size_t>(size_t(kOffered), std::min<size_t>(equal.size(), kMostOffered));
+    const size_t most =
+        std::max<size_t>(size_t(kOffered), std::min<size_t>(equal.size(), kMostOffered));
     if (offered.size() > most) offered.resize(most);
     v.offered = std::move(offered);
     return v;
+}
+
+Attributes PriceIndex::lineAttributes(QStringView lineName, QStringView model) const {
+    Attributes a = readAttributes(folded(lineName));
+    mergeAttributes(a, readAttributes(folded(model), kindOf(a)));
+    knownNames(lineName, d->names, a);
+    knownNames(model, d->names, a);
+    return a;
+}
+
+Attributes PriceIndex::itemAttributes(int item) const {
+    const QByteArrayView name = slice(m_text, m_textEnd, size_t(item) * 2);
+    Attributes a = readAttributes(folded(name));
+    knownNames(QString::fromUtf8(name), d->names, a);
+    return a;
 }
 
 Verdict PriceIndex::match(QStringView lineName, QStringView model) const {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "assembly/match_attributes.h"
+
 // Automatic matching of kit lines (a documentation line's name and model) with price-list
 // items (name and article). Plain code: it takes texts and returns item numbers; the
 // caller keeps what the numbers stand for (rows of its list, ids of a file).
@@ -83,16 +85,22 @@ inline constexpr int kOffered = 5;
 inline constexpr int kMostOffered = 12;
 // How many candidates a line is judged on.
 inline constexpr int kJudged = 40;
-// The best candidate fills the line from this score on…
-inline constexpr double kStrong = 52;
-// …when the next one that is no equal fit stays at least this far behind…
-inline constexpr double kAhead = 6;
-// …(equal fits: no clash, no more left unsaid, within this of the best)…
-inline constexpr double kEqual = 4;
-// …and, unless the model is the item's article, most of what the line says is found in
-// the item (a line's «бел.» against an item's «антрацит» holds back a fill).
+// The best candidate (an exact article first, then those without a clash, then those
+// leaving nothing essential unsaid, each by score) fills the line when nothing it states
+// clashes with the line and, unless its article is the line's model, it leaves nothing
+// essential unsaid, scores at least kStrong and holds at least kCovered of the line…
+inline constexpr double kStrong = 40;
 inline constexpr double kCovered = 0.8;
+// …and no candidate without a clash that is no equal fit comes within kAhead of it. Equal
+// fits (no clash, no more left unsaid or essential missing, no fewer attributes alike,
+// cover within kEqualCover and score within kEqual of the best) are all right: the
+// cheapest of them fills the line.
+inline constexpr double kAhead = 0;
+inline constexpr double kEqual = 5;
+inline constexpr double kEqualCover = 0.05;
 
+// The order candidates are offered in.
+bool ranksBefore(const Candidate& a, const Candidate& b);
 Verdict judge(std::vector<Candidate> ranked);
 
 class PriceIndex {
@@ -123,6 +131,11 @@ class PriceIndex {
     // The best candidates for one line, best first, at most limit; an empty line has none.
     std::vector<Candidate> candidates(QStringView lineName, QStringView model,
                                       int limit = kOffered + 1) const;
+
+    // What a line states and what an item states, as the matching reads them (makers known
+    // from the price list included); for showing why a candidate fits or not.
+    Attributes lineAttributes(QStringView lineName, QStringView model) const;
+    Attributes itemAttributes(int item) const;
 
     // One line from start to end: candidates, then the verdict.
     Verdict match(QStringView lineName, QStringView model) const;
