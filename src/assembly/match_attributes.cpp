@@ -1198,12 +1198,6 @@ const char* translit(char16_t c) {
     return nullptr;
 }
 
-void replaceAll(std::string& s, const char* from, const char* to) {
-    const size_t n = std::strlen(from);
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at))
-        s.replace(at, n, to);
-}
-
 quint64 hashOf(const std::string& s) {
     quint64 h = 1469598103934665603ULL;
     for (char c : s) {
@@ -1235,6 +1229,7 @@ constexpr size_t kShortestName = 3;
 
 std::string soundOf(QStringView word) {
     std::string s;
+    s.reserve(size_t(word.size()) + 4);
     for (QChar q : word) {
         const char16_t c = q.toLower().unicode();
         if (c < 0x80) {
@@ -1243,25 +1238,38 @@ std::string soundOf(QStringView word) {
             s += t;
         }
     }
-    // How the trade spells one sound: «tech» and «текх», «x» and «кс», «c» and «к».
-    for (std::string prev; prev != s;) {
-        prev = s;
-        replaceAll(s, "kh", "h");
-        replaceAll(s, "ch", "h");
-    }
-    replaceAll(s, "sh", "s");
-    replaceAll(s, "zh", "z");
-    replaceAll(s, "ph", "f");
-    replaceAll(s, "x", "ks");
-    for (char& c : s) {
+    // How the trade spells one sound: «tech» and «текх», «x» and «кс», «c» and «к»; then
+    // the consonants alone, each once in a row.
+    std::string out;
+    out.reserve(s.size());
+    auto put = [&](char c) {
+        if (!out.empty() && out.back() == c) return;
+        out.push_back(c);
+    };
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        const char next = i + 1 < s.size() ? s[i + 1] : 0;
+        if ((c == 'k' || c == 'c') && next == 'h') {
+            // «текх» and «tech»: a k before the sound is the same sound.
+            if (!out.empty() && out.back() == 'k') out.pop_back();
+            put('h');
+            ++i;
+            continue;
+        }
+        if ((c == 's' || c == 'z' || c == 'p') && next == 'h') {
+            put(c == 'p' ? 'f' : c);
+            ++i;
+            continue;
+        }
+        if (c == 'x') {
+            put('k');
+            put('s');
+            continue;
+        }
         if (c == 'c' || c == 'q') c = 'k';
         if (c == 'w') c = 'v';
-    }
-    std::string out;
-    for (char c : s) {
         if (std::strchr("aeiouyj", c)) continue;
-        if (!out.empty() && out.back() == c) continue;
-        out.push_back(c);
+        put(c);
     }
     return out;
 }
@@ -1300,6 +1308,8 @@ void knownNames(QStringView text, const std::vector<quint64>& known, Attributes&
                std::binary_search(known.begin(), known.end(), hashOf(sound));
     };
     for (size_t i = 0; i < w.size(); ++i) {
+        // Names are written with a capital (or all capitals); other words are skipped unread.
+        if (!w[i].front().isUpper()) continue;
         const std::string one = soundOf(w[i]);
         // Two words running, each of a few letters: «Кабель-Центр», «Tokar Electric».
         if (i + 1 < w.size() && w[i].size() >= 3 && w[i + 1].size() >= 3) {

@@ -788,7 +788,7 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         }
         spent += u.df;
     }
-    constexpr size_t kShortList = 60;
+    constexpr size_t kShortList = 150;
     if (tTouched.size() > kShortList) {
         std::nth_element(
             tTouched.begin(), tTouched.begin() + kShortList, tTouched.end(),
