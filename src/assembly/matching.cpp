@@ -526,6 +526,55 @@ bool numbersInARow(const Text& model, const Text& item) {
 
 bool hasDigit(std::u16string_view v) { return std::any_of(v.begin(), v.end(), isDigit); }
 
+// Runs of two or more numbers joined by dashes, no blank between («70-8», «47-29»), each as
+// its numbers (in the one form: «016» is 16).
+std::vector<std::vector<std::u16string>> numberCodes(std::u16string_view s) {
+    std::vector<std::vector<std::u16string>> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        if (!isDigit(s[i]) || (i > 0 && (isDigit(s[i - 1]) || isLetter(s[i - 1])))) {
+            ++i;
+            continue;
+        }
+        std::vector<std::u16string> run;
+        size_t j = i;
+        while (true) {
+            size_t k = j;
+            while (k < s.size() && isDigit(s[k])) ++k;
+            std::u16string n(s.substr(j, k - j));
+            while (n.size() > 1 && n.front() == u'0') n.erase(0, 1);
+            run.push_back(n);
+            if (k + 1 < s.size() && s[k] == u'-' && isDigit(s[k + 1])) {
+                j = k + 1;
+                continue;
+            }
+            j = k;
+            break;
+        }
+        if (run.size() >= 2 && (j >= s.size() || !isLetter(s[j]))) out.push_back(run);
+        i = j;
+    }
+    return out;
+}
+
+bool codesInARow(const std::vector<std::vector<std::u16string>>& codes, const Text& item) {
+    if (codes.empty()) return true;
+    std::vector<std::u16string_view> have;
+    for (const Tok& t : item.toks)
+        if (t.kind == TokKind::Number) have.push_back(item.view(t));
+    for (const auto& code : codes) {
+        const bool all = std::all_of(code.begin(), code.end(), [&](const std::u16string& n) {
+            return std::find(have.begin(), have.end(), n) != have.end();
+        });
+        if (all && std::search(have.begin(), have.end(), code.begin(), code.end(),
+                               [](std::u16string_view a, const std::u16string& b) {
+                                   return a == b;
+                               }) == have.end())
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 PriceIndex::PriceIndex() : d(new Impl) {}
@@ -739,6 +788,7 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     addCodes(tModel);
     addCodes(tName);
     const quint64 modelKey = tModel.compact.empty() ? 0 : hashOf(u'a', tModel.compact);
+    const std::vector<std::vector<std::u16string>> modelCodes = numberCodes(modelFolded);
 
     std::vector<quint32> found;
     auto byArticle = [&](quint64 key) {
@@ -829,7 +879,10 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         Pairing p = pair(line, item, nameCount);
         // Each attribute weighs as a telling word: found alike it counts on both sides; one
         // the item leaves unsaid lowers the score a little, one it states otherwise a lot.
-        const AttrFit fit = compareAttributes(lineAttrs, itemAttrs);
+        AttrFit fit = compareAttributes(lineAttrs, itemAttrs);
+        // A model's code of numbers («ТМЛ 70-8») whose numbers the item has, but not in a
+        // row, is another model («ТМЛ 70-10-8»).
+        if (!articleEqual && !codeIsArticle && !codesInARow(modelCodes, tItem)) ++fit.clashes;
         p.lineTotal += kAttrWeight * (fit.matched + fit.clashes + fit.open);
         p.lineMatched += kAttrWeight * fit.matched;
         {
@@ -838,7 +891,9 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
             p.itemTotal += kAttrWeight * double(std::count(keys.begin(), keys.end(), true));
         }
         p.itemMatched += kAttrWeight * fit.matched;
-        itemName.assign(item.begin(), item.begin() + qsizetype(nameCount));
+        // The model's tokens are looked for in the item's whole name, attributes and all.
+        itemName.clear();
+        weighted(x, tItem, itemName);
         // A number of the line that the item lacks, while the item has one the line lacks,
         // is another value of the same thing (16 А against 25 А): that weighs heavily. A
         // number the item merely lacks weighs less; one it merely adds, only by its weight.
@@ -922,16 +977,16 @@ Verdict judge(std::vector<Candidate> ranked) {
         // The items that fit the line as well as the best: nothing stated otherwise, no more
         // left unsaid, about as alike; the same article from several suppliers is one item.
         auto equalFit = [&](const Candidate& c) {
-            if (c.clashes > 0) return false;
             if (article) return c.kind == Kind::ArticleEqual;
+            if (c.clashes > 0) return false;
             return c.open <= top.open && c.missing <= top.missing && c.matched >= top.matched &&
                    c.cover >= top.cover - kEqualCover && top.score - c.score <= kEqual;
         };
         // An article states everything; otherwise the line's essential attributes must all
         // be stated alike, and most of its words found.
         const bool strong =
-            top.clashes == 0 &&
-            (article || (top.missing == 0 && top.score >= kStrong && top.cover >= kCovered));
+            article ||
+            (top.clashes == 0 && top.missing == 0 && top.score >= kStrong && top.cover >= kCovered);
         if (strong) {
             double runnerUp = 0;
             for (const Candidate& c : ranked) {
