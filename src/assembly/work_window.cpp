@@ -702,6 +702,7 @@ struct Tf_work::MatchState {
     std::map<int, std::vector<MatchChoices::Offer>> offers;  // per kit line
     std::set<int> marked;
     std::map<int, kit::Row> undo;  // lines the last run changed, as they were before
+    QString rates;                 // the rate labels the index's prices were taken at
 };
 
 namespace {
@@ -812,6 +813,10 @@ void Tf_work::startMatch(bool selectedOnly) {
         m_match->lines = std::move(lines);
         m_match->selectedOnly = selectedOnly;
         f_match_choices->hide();
+        // Equal fits go to the cheapest at the rates shown: other rates, other prices.
+        const QString rates = label_euro->text() + u' ' + label_dollar->text();
+        if (m_match->rates != rates) m_match->index.reset();
+        m_match->rates = rates;
         if (m_match->index) {
             m_match->run = std::make_unique<MatchRun>(m_match->index, m_match->lines);
         } else {
@@ -844,7 +849,9 @@ void Tf_work::readPriceListForMatch() {
     }
     matching::PriceIndex& index = *m_match->index;
     for (int row = index.size(); row < SQL_compo.rowCount(); ++row) {
-        index.add(SQL_compo.utf8(row, name), SQL_compo.utf8(row, article));
+        index.add(SQL_compo.utf8(row, name), SQL_compo.utf8(row, article),
+                  priceInRoubles(SQL_compo.value(row, u"fcena"), SQL_compo.value(row, u"fvaluta"),
+                                 label_euro->text(), label_dollar->text()));
         m_match->ids.push_back(SQL_compo.value(row, id).toLongLong());
     }
     l_match->setText(QString("Чтение прайс-листа: %1 позиций").arg(index.size()));
@@ -881,7 +888,7 @@ void Tf_work::applyMatch() {
     const int keep = SQL_compo.currentRow();
     const int name = SQL_compo.columnIndex(u"Fdescr");
     QStringList failures;
-    int filled = 0, choose = 0, none = 0;
+    int filled = 0, choose = 0, none = 0, cheapest = 0;
     for (size_t i = 0; i < run->lines().size(); ++i) {
         const int line = run->lines()[i].line;
         const matching::Verdict& v = run->verdicts()[i];
@@ -897,6 +904,9 @@ void Tf_work::applyMatch() {
             o.article = SQL_compo.value(c.item, u"farticul");
             o.price = SQL_compo.value(c.item, u"fcena");
             o.currency = SQL_compo.value(c.item, u"fvaluta");
+            o.supplier = nameById(SQL_firms, SQL_compo.value(c.item, u"ffirm"), false);
+            o.why = whyOffered(*m_match->index, run->lines()[i].name, run->lines()[i].model,
+                               c.item);
             offers.push_back(o);
         }
         if (v.fill) {
@@ -915,8 +925,15 @@ void Tf_work::applyMatch() {
             }
             ++filled;
             m_match->offers[line] = offers;
+            if (v.equalFits > 1) ++cheapest;
             markLine(line, MatchMark::Filled,
-                     QString("Подобрано автоматически (оценка %1)").arg(offers.front().score));
+                     v.equalFits > 1
+                         ? QString("Подобрано автоматически: самая дешёвая из %1 подходящих "
+                                   "одинаково (оценка %2)")
+                               .arg(v.equalFits)
+                               .arg(offers.front().score)
+                         : QString("Подобрано автоматически (оценка %1)")
+                               .arg(offers.front().score));
         } else {
             forgetLineMatch(line);
             m_match->offers[line] = offers;
@@ -932,11 +949,13 @@ void Tf_work::applyMatch() {
     }
     if (m_match->undo.empty()) m_match->undo = std::move(previous);
     if (keep >= 0 && keep < SQL_compo.rowCount()) SQL_compo.setCurrentRow(keep);
-    endMatch(QString("Подобрано: %1 из %2. Выбрать из вариантов: %3. Не найдено: %4.")
+    endMatch(QString("Подобрано: %1 из %2 (самая дешёвая из равных: %5). Выбрать из "
+                     "вариантов: %3. Не найдено: %4.")
                  .arg(filled)
                  .arg(run->lines().size())
                  .arg(choose)
-                 .arg(none));
+                 .arg(none)
+                 .arg(cheapest));
     if (!failures.isEmpty()) {
         const qsizetype shown = std::min<qsizetype>(failures.size(), 10);
         prompts().error(
