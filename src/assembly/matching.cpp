@@ -768,6 +768,7 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     tModelRest.chars = leftover(modelFolded, modelAttrs);
     analyse(tModelRest);
     lineAttrs = lineAttributes(lineName, model);
+    const bool lineNamesMaker = lineAttrs.has(Attr::Maker);
 
     std::vector<Weighted> line;
     weighted(x, tModelRest, line);
@@ -860,7 +861,9 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         tItem.chars = itemFolded;
         analyse(tItem);
         Attributes itemAttrs = readAttributes(itemFolded);
-        knownNames(QString::fromUtf8(slice(m_text, m_textEnd, size_t(i) * 2)), d->names, itemAttrs);
+        if (lineNamesMaker)
+            knownNames(QString::fromUtf8(slice(m_text, m_textEnd, size_t(i) * 2)), d->names,
+                       itemAttrs);
         tItemRest.chars = leftover(itemFolded, itemAttrs);
         analyse(tItemRest);
         fold(slice(m_text, m_textEnd, size_t(i) * 2 + 1), tArticle.chars);
@@ -887,13 +890,15 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         p.lineMatched += kAttrWeight * fit.matched;
         {
             std::array<bool, size_t(Attr::Count_)> keys{};
-            for (const AttrValue& v : itemAttrs.values) keys[size_t(v.key)] = true;
+            // Makers are read from an item only when the line names one: they weigh nowhere.
+            for (const AttrValue& v : itemAttrs.values)
+                if (v.key != Attr::Maker) keys[size_t(v.key)] = true;
             p.itemTotal += kAttrWeight * double(std::count(keys.begin(), keys.end(), true));
         }
         p.itemMatched += kAttrWeight * fit.matched;
         // The model's tokens are looked for in the item's whole name, attributes and all.
         itemName.clear();
-        weighted(x, tItem, itemName);
+        if (!modelTokens.empty()) weighted(x, tItem, itemName);
         // A number of the line that the item lacks, while the item has one the line lacks,
         // is another value of the same thing (16 А against 25 А): that weighs heavily. A
         // number the item merely lacks weighs less; one it merely adds, only by its weight.
