@@ -526,6 +526,29 @@ bool numbersInARow(const Text& model, const Text& item) {
 
 bool hasDigit(std::u16string_view v) { return std::any_of(v.begin(), v.end(), isDigit); }
 
+// Letters (two or more) with a number glued or after a dash: a series or a model as the
+// trade writes it («ВА47-29» gives «ва47», «ДВО-520» «дво520»), in the one form.
+void seriesCodes(const std::u16string& chars, std::vector<std::u16string>& out) {
+    size_t i = 0;
+    while (i < chars.size()) {
+        if (!isLetter(chars[i]) || (i > 0 && isLetter(chars[i - 1]))) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < chars.size() && isLetter(chars[j])) ++j;
+        size_t k = j;
+        if (k < chars.size() && chars[k] == u'-') ++k;
+        size_t d = k;
+        while (d < chars.size() && isDigit(chars[d])) ++d;
+        if (j - i >= 2 && d > k) {
+            std::u16string code = chars.substr(i, j - i) + chars.substr(k, d - k);
+            if (std::find(out.begin(), out.end(), code) == out.end()) out.push_back(code);
+        }
+        i = std::max(j, i + 1);
+    }
+}
+
 // Runs of two or more numbers joined by dashes, no blank between («70-8», «47-29»), each as
 // its numbers (in the one form: «016» is 16).
 std::vector<std::vector<std::u16string>> numberCodes(std::u16string_view s) {
@@ -769,6 +792,10 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     analyse(tModelRest);
     lineAttrs = lineAttributes(lineName, model);
     const bool lineNamesMaker = lineAttrs.has(Attr::Maker);
+    // The line's series and model codes left after the attributes («ВА47», «ДВО-520»).
+    std::vector<std::u16string> lineCodes;
+    seriesCodes(tNameRest.chars, lineCodes);
+    seriesCodes(tModelRest.chars, lineCodes);
 
     std::vector<Weighted> line;
     weighted(x, tModelRest, line);
@@ -886,6 +913,19 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         // A model's code of numbers («ТМЛ 70-8») whose numbers the item has, but not in a
         // row, is another model («ТМЛ 70-10-8»).
         if (!articleEqual && !codeIsArticle && !codesInARow(modelCodes, tItem)) ++fit.clashes;
+        // A series the line names must stand in the item: «ВА47» is not «ВМ-214».
+        if (!articleEqual && !codeIsArticle)
+            for (const std::u16string& code : lineCodes) {
+                bool there = false;
+                const std::u16string_view hay(tItem.compact);
+                for (size_t at = hay.find(code); at != std::u16string_view::npos && !there;
+                     at = hay.find(code, at + 1))
+                    there = tItem.onBound(at);
+                if (!there) {
+                    ++fit.open;
+                    ++fit.missing;
+                }
+            }
         p.lineTotal += kAttrWeight * (fit.matched + fit.clashes + fit.open);
         p.lineMatched += kAttrWeight * fit.matched;
         {
@@ -989,9 +1029,12 @@ Verdict judge(std::vector<Candidate> ranked) {
         };
         // An article states everything; otherwise the line's essential attributes must all
         // be stated alike, and most of its words found.
+        // A line stating many attributes, all alike, needs fewer of its other words: a
+        // designer's «с медными жилами, не распространяющий горение» says the mark again.
         const bool strong =
-            article ||
-            (top.clashes == 0 && top.missing == 0 && top.score >= kStrong && top.cover >= kCovered);
+            article || (top.clashes == 0 && top.missing == 0 &&
+                        ((top.score >= kStrong && top.cover >= kCovered) ||
+                         (top.matched >= kManyAlike && top.cover >= kCoveredByMany)));
         if (strong) {
             double runnerUp = 0;
             for (const Candidate& c : ranked) {

@@ -91,6 +91,9 @@ inline constexpr int kJudged = 40;
 // essential unsaid, scores at least kStrong and holds at least kCovered of the line…
 inline constexpr double kStrong = 40;
 inline constexpr double kCovered = 0.8;
+// (or, stating at least kManyAlike of the line's attributes alike, holds kCoveredByMany)…
+inline constexpr int kManyAlike = 6;
+inline constexpr double kCoveredByMany = 0.7;
 // …and no candidate without a clash that is no equal fit comes within kAhead of it. Equal
 // fits (no clash, no more left unsaid or essential missing, no fewer attributes alike,
 // cover within kEqualCover and score within kEqual of the best) are all right: the

@@ -212,6 +212,14 @@ class MatchingTest : public QObject {
         QTest::newRow("score at the fill") << std::vector<C>{alike(3, 40)} << 3 << 1;
         QTest::newRow("cover just under") << std::vector<C>{alike(3, 90, 0.79)} << -1 << 0;
         QTest::newRow("cover at the bound") << std::vector<C>{alike(3, 90, 0.8)} << 3 << 1;
+        auto many = [&](int matched, double cover) {
+            C c = alike(3, 20, cover);
+            c.matched = matched;
+            return c;
+        };
+        QTest::newRow("many alike, cover at its bound") << std::vector<C>{many(6, 0.7)} << 3 << 1;
+        QTest::newRow("many alike, cover just under") << std::vector<C>{many(6, 0.69)} << -1 << 0;
+        QTest::newRow("one alike too few") << std::vector<C>{many(5, 0.75)} << -1 << 0;
         QTest::newRow("a clash never fills") << std::vector<C>{alike(3, 99, 1, 1)} << -1 << 0;
         QTest::newRow("an essential unsaid never fills")
             << std::vector<C>{alike(3, 99, 1, 0, 1)} << -1 << 0;
