@@ -34,6 +34,7 @@
 #include "assembly/match_run.h"
 #include "assembly/matching.h"
 #include "assembly/rates.h"
+#include "assembly/work_window_match.h"
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/filter_choice.h"
@@ -691,19 +692,6 @@ void Tf_work::DBGrid5UTF8KeyPress(const QString& typed) {
 // (it holds its own copy of the texts), and the verdicts are written in one go at the end,
 // so the window stays usable. The index is kept until the price list is read again.
 
-struct Tf_work::MatchState {
-    std::shared_ptr<matching::PriceIndex> index;  // of the price list as it is now
-    std::vector<qint64> ids;                      // _id of each price-list row, by item
-    bool reading = false;                         // the price list is being copied
-    std::vector<MatchRun::Line> lines;            // what the run matches
-    bool selectedOnly = false;
-    std::unique_ptr<MatchRun> run;
-    QTimer timer;
-    std::map<int, std::vector<MatchChoices::Offer>> offers;  // per kit line
-    std::set<int> marked;
-    std::map<int, kit::Row> undo;  // lines the last run changed, as they were before
-    QString rates;                 // the rate labels the index's prices were taken at
-};
 
 namespace {
 
@@ -726,6 +714,9 @@ QLayout* Tf_work::buildMatchPanel() {
     btn_match_undo = namedButton("btn_match_undo", "Отменить подбор",
                                  "Вернуть строки, изменённые последним подбором, как они были");
     btn_match_stop = namedButton("btn_match_stop", "Прервать", "Прервать подбор");
+    btn_match_accept = namedButton("btn_match_accept", "Принять первый вариант",
+                                   "Заполнить выделенные строки (без выделения — все жёлтые "
+                                   "строки) первым из вариантов подбора");
     pb_match = new QProgressBar;
     pb_match->setObjectName("pb_match");
     pb_match->setRange(0, 100);
@@ -740,6 +731,7 @@ QLayout* Tf_work::buildMatchPanel() {
     connect(btn_match_selected, &QPushButton::clicked, this, &Tf_work::btn_match_selectedClick);
     connect(btn_match_undo, &QPushButton::clicked, this, &Tf_work::btn_match_undoClick);
     connect(btn_match_stop, &QPushButton::clicked, this, &Tf_work::btn_match_stopClick);
+    connect(btn_match_accept, &QPushButton::clicked, this, &Tf_work::btn_match_acceptClick);
     connect(f_match_choices, &MatchChoices::chosen, this, &Tf_work::chooseOffer);
     connect(&m_match->timer, &QTimer::timeout, this, &Tf_work::pollMatch);
     // A price list read again is another list: its rows are other rows.
@@ -750,7 +742,8 @@ QLayout* Tf_work::buildMatchPanel() {
             endMatch("Подбор прерван: прайс-лист был перечитан. Запустите подбор снова.");
     });
     auto* panel = layoutOf<QVBoxLayout>(
-        {btn_match, btn_match_selected, btn_match_undo, pb_match, btn_match_stop, l_match});
+        {btn_match, btn_match_selected, btn_match_accept, btn_match_undo, pb_match, btn_match_stop,
+         l_match});
     updateMatchControls();
     return panel;
 }
@@ -762,6 +755,7 @@ void Tf_work::updateMatchControls() {
     btn_match->setEnabled(!running);
     btn_match_selected->setEnabled(!running);
     btn_match_undo->setEnabled(!running && !m_match->undo.empty());
+    btn_match_accept->setEnabled(!running && !m_match->offers.empty());
     btn_match_stop->setVisible(running);
     pb_match->setVisible(running);
 }

@@ -158,6 +158,8 @@ class MatchingTest : public QObject {
         QTest::newRow("current contradicted: 16 А, only 25 А 3P sold")
             << "Выключатель автоматический ВА47-29 3P 20А C"
             << "" << -1 << -1;
+        QTest::newRow("another series named") << "Выключатель автоматический ВМ63 1P 16А C"
+                                              << "" << -1 << 4;
         QTest::newRow("curve contradicted") << "Выключатель автоматический ВА47-29 1P 16А D"
                                             << "" << -1 << -1;
         QTest::newRow("compact code: C16 and 3P read as curve, current, poles")

@@ -120,6 +120,31 @@ class WorkMatchingTest : public QObject {
         QVERIFY(!w->btn_match_undo->isEnabled());
     }
 
+    // «Принять первый вариант» without a selection asks once and fills every yellow line
+    // with its first offer; «Отменить подбор» takes that back too.
+    void acceptsTheFirstOffers() {
+        Bench b;
+        Tf_work* w = b.w;
+        // Nothing in the list is white: the breakers are offered, not filled.
+        setKitCell(w, 3, kit::kName, "Автомат белый");
+        const QString before = kitLine(w, 3);
+        b.runMatch(w->btn_match);
+        QCOMPARE(kitCell(w, 3, kit::kPriceName), QString());
+        QVERIFY(w->btn_match_accept->isEnabled());
+        w->StringGrid1->clearSelection();
+        b.t.prompts.answers = {false};
+        QTest::mouseClick(w->btn_match_accept, Qt::LeftButton);
+        QCOMPARE(b.t.prompts.questions().size(), 1);
+        QCOMPARE(kitCell(w, 3, kit::kPriceName), QString());
+        QTest::mouseClick(w->btn_match_accept, Qt::LeftButton);
+        QCOMPARE(b.t.prompts.questions().size(), 2);
+        QVERIFY(b.t.prompts.questions().last().contains("(1)"));
+        QVERIFY(kitCell(w, 3, kit::kPriceName).startsWith("Выключатель автоматический ВА47-29"));
+        QVERIFY(w->l_match->text().contains("Принят первый вариант: 1 из 1"));
+        QTest::mouseClick(w->btn_match_undo, Qt::LeftButton);
+        QCOMPARE(kitLine(w, 3), before);
+    }
+
     // Of equal fits the cheapest in roubles at the rates shown; other rates, another pick.
     void cheapestAtTheRatesShown() {
         Bench b("insert into tcomponents (Fdescr, farticul, ffirm, fcena, fgroup, fvaluta) "
