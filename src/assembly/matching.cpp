@@ -465,6 +465,7 @@ struct Pairing {
     int lineNumbersLeft = 0, itemNumbersLeft = 0;
     int lineSizesLeft = 0, itemSizesLeft = 0;
     int lineWordsLeft = 0, itemWordsLeft = 0;
+    std::vector<quint16> wordsLeft;  // the line's words the item lacks, by their number
 };
 
 Pairing pair(const std::vector<Weighted>& line, const std::vector<Weighted>& item,
@@ -498,6 +499,7 @@ Pairing pair(const std::vector<Weighted>& line, const std::vector<Weighted>& ite
             ++p.lineSizesLeft;
         } else {
             ++p.lineWordsLeft;
+            p.wordsLeft.push_back(quint16(li));
         }
     }
     // The article is matched when the line names it, but is no part of what the item
@@ -883,6 +885,21 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     out.reserve(found.size());
     std::vector<Weighted> item, itemName;
     std::u16string itemFolded;
+    std::vector<std::pair<Candidate, Pairing>> pending;
+    pending.reserve(found.size());
+    std::vector<bool> wordFound(line.size(), false);
+    // The line's words as written in lower case, in the one form.
+    std::vector<std::u16string> lowerWords;
+    for (QStringView text : {lineName, model}) {
+        qsizetype w = 0;
+        while (w < text.size()) {
+            while (w < text.size() && !text[w].isLetter()) ++w;
+            qsizetype e = w;
+            while (e < text.size() && text[e].isLetter()) ++e;
+            if (e > w && text[w].isLower()) lowerWords.push_back(folded(text.mid(w, e - w)));
+            w = e;
+        }
+    }
     for (quint32 i : found) {
         fold(slice(m_text, m_textEnd, size_t(i) * 2), itemFolded);
         tItem.chars = itemFolded;
@@ -939,24 +956,12 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         // The model's tokens are looked for in the item's whole name, attributes and all.
         itemName.clear();
         if (!modelTokens.empty()) weighted(x, tItem, itemName);
-        // A number of the line that the item lacks, while the item has one the line lacks,
-        // is another value of the same thing (16 А against 25 А): that weighs heavily. A
-        // number the item merely lacks weighs less; one it merely adds, only by its weight.
-        double penalty = 1;
-        const int numberClashes = std::min(p.lineNumbersLeft, p.itemNumbersLeft);
-        penalty *= std::pow(0.5, numberClashes);
-        penalty *= std::pow(0.85, p.lineNumbersLeft - numberClashes);
-        penalty *= std::pow(0.6, std::min(p.lineSizesLeft, p.itemSizesLeft));
-        // So are words, more mildly: «бел.» against «антрацит», curve C against B.
-        penalty *= std::pow(kWordClash, std::min(p.lineWordsLeft, p.itemWordsLeft));
-        penalty *= std::pow(kAttrClash, fit.clashes);
-        penalty *= std::pow(kAttrOpen, fit.open);
-        const double coverLine = p.lineTotal > 0 ? p.lineMatched / p.lineTotal : 0;
-        const double coverItem = p.itemTotal > 0 ? p.itemMatched / p.itemTotal : 0;
-        const double sim = (0.7 * coverLine + 0.3 * coverItem) * penalty;
-
-        Candidate c{int(i), 0,         Kind::Alike, coverLine,  fit.matched,
-                    fit.clashes, fit.open, fit.missing, coverItem, m_price[i]};
+        for (size_t li = 0; li < line.size(); ++li)
+            if (std::find(p.wordsLeft.begin(), p.wordsLeft.end(), quint16(li)) ==
+                p.wordsLeft.end())
+                wordFound[li] = true;
+        Candidate c{int(i), 0,         Kind::Alike, 0,          fit.matched,
+                    fit.clashes, fit.open, fit.missing, 0,         m_price[i]};
         if (articleEqual) {
             c.kind = Kind::ArticleEqual;
         } else {
@@ -980,6 +985,38 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
                 c.kind = Kind::ModelTokensInName;
             }
         }
+        pending.push_back({c, std::move(p)});
+    }
+    // A word of the line written in lower case that no candidate holds is the designer's
+    // description («с медными жилами», «для внутренней прокладки»): it tells no candidate
+    // from another and stands in no item, so no item is held back by it. Names, series and
+    // codes (capitals, digits) count however rare.
+    std::vector<bool> filler(line.size(), false);
+    for (size_t li = 0; li < line.size(); ++li)
+        filler[li] = !wordFound[li] && line[li].kind == TokKind::Word &&
+                     std::find(lowerWords.begin(), lowerWords.end(), line[li].text) !=
+                         lowerWords.end();
+    for (auto& [c, p] : pending) {
+        for (quint16 li : p.wordsLeft) {
+            if (!filler[li]) continue;
+            p.lineTotal -= line[li].weight;
+            --p.lineWordsLeft;
+        }
+        // A number of the line that the item lacks, while the item has one the line lacks,
+        // is another value of the same thing (16 А against 25 А): that weighs heavily. A
+        // number the item merely lacks weighs less; one it merely adds, only by its weight.
+        double penalty = 1;
+        const int numberClashes = std::min(p.lineNumbersLeft, p.itemNumbersLeft);
+        penalty *= std::pow(0.5, numberClashes);
+        penalty *= std::pow(0.85, p.lineNumbersLeft - numberClashes);
+        penalty *= std::pow(0.6, std::min(p.lineSizesLeft, p.itemSizesLeft));
+        // So are words, more mildly: «бел.» against «антрацит», curve C against B.
+        penalty *= std::pow(kWordClash, std::min(p.lineWordsLeft, p.itemWordsLeft));
+        penalty *= std::pow(kAttrClash, c.clashes);
+        penalty *= std::pow(kAttrOpen, c.open);
+        c.cover = p.lineTotal > 0 ? p.lineMatched / p.lineTotal : 0;
+        c.coverItem = p.itemTotal > 0 ? p.itemMatched / p.itemTotal : 0;
+        const double sim = (0.7 * c.cover + 0.3 * c.coverItem) * penalty;
         switch (c.kind) {
             case Kind::ArticleEqual:
                 c.score = 80 + 20 * sim;

@@ -89,7 +89,7 @@ inline constexpr int kJudged = 40;
 // leaving nothing essential unsaid, each by score) fills the line when nothing it states
 // clashes with the line and, unless its article is the line's model, it leaves nothing
 // essential unsaid, scores at least kStrong and holds at least kCovered of the line…
-inline constexpr double kStrong = 40;
+inline constexpr double kStrong = 45;
 inline constexpr double kCovered = 0.8;
 // (or, stating at least kManyAlike of the line's attributes alike, holds kCoveredByMany)…
 inline constexpr int kManyAlike = 6;

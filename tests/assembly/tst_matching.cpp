@@ -158,6 +158,9 @@ class MatchingTest : public QObject {
         QTest::newRow("current contradicted: 16 А, only 25 А 3P sold")
             << "Выключатель автоматический ВА47-29 3P 20А C"
             << "" << -1 << -1;
+        QTest::newRow("designer's description in lower case")
+            << "Кабель силовой с медными жилами в поливинилхлоридной оболочке"
+            << "ВВГнг(А)-LS 3х2,5" << 1 << 1;
         QTest::newRow("another series named") << "Выключатель автоматический ВМ63 1P 16А C"
                                               << "" << -1 << 4;
         QTest::newRow("curve contradicted") << "Выключатель автоматический ВА47-29 1P 16А D"
@@ -210,8 +213,8 @@ class MatchingTest : public QObject {
             return c;
         };
         QTest::newRow("nothing") << std::vector<C>{} << -1 << 0;
-        QTest::newRow("score just under the fill") << std::vector<C>{alike(3, 39.9)} << -1 << 0;
-        QTest::newRow("score at the fill") << std::vector<C>{alike(3, 40)} << 3 << 1;
+        QTest::newRow("score just under the fill") << std::vector<C>{alike(3, 44.9)} << -1 << 0;
+        QTest::newRow("score at the fill") << std::vector<C>{alike(3, 45)} << 3 << 1;
         QTest::newRow("cover just under") << std::vector<C>{alike(3, 90, 0.79)} << -1 << 0;
         QTest::newRow("cover at the bound") << std::vector<C>{alike(3, 90, 0.8)} << 3 << 1;
         auto many = [&](int matched, double cover) {
