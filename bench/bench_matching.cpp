@@ -198,11 +198,20 @@ int quality(const QString& dir, const QString& outPath, const QString& explain =
             std::printf("  [%s: %s]", qPrintable(matching::attrName(v.key)),
                         qPrintable(matching::describe(v)));
         std::printf("\n");
-        for (const matching::Candidate& c : index.candidates(l.name, l.model, 12))
-            std::printf("  %s%5.1f k%d m%d c%d o%d/%d %.2f/%.2f %8.2f %s: %s [%s]\n",
+        const matching::Attributes lineAttrs = index.lineAttributes(l.name, l.model);
+        for (const matching::Candidate& c : index.candidates(l.name, l.model, 12)) {
+            // The attributes that clash, and those the item leaves unsaid, by name.
+            const matching::AttrFit fit =
+                matching::compareAttributes(lineAttrs, index.itemAttributes(c.item));
+            QStringList why;
+            for (matching::Attr k : fit.clashingKeys) why << "≠" + matching::attrName(k);
+            for (matching::Attr k : fit.openKeys) why << "?" + matching::attrName(k);
+            std::printf("  %s%5.1f k%d m%d c%d o%d/%d %.2f/%.2f %8.2f %s: %s [%s] %s\n",
                         want.contains(ids[c.item]) ? "+" : " ", c.score, int(c.kind), c.matched,
                         c.clashes, c.open, c.missing, c.cover, c.coverItem, c.price, qPrintable(ids[c.item]),
-                        qPrintable(index.name(c.item)), qPrintable(index.article(c.item)));
+                        qPrintable(index.name(c.item)), qPrintable(index.article(c.item)),
+                        qPrintable(why.join(' ')));
+        }
     }
 
     QFile out(outPath);

@@ -37,6 +37,7 @@ const WordEntry kKinds[] = {
     {Attr::Kind, u"выключатель автоматический", u"автомат выключатель"},
     {Attr::Kind, u"выключатель автоматический", u"автомат"},
     {Attr::Kind, u"выключатель автоматический", u"выкл* авт*"},
+    {Attr::Kind, u"выключатель автоматический", u"авт* выкл*"},
     {Attr::Kind, u"выключатель автоматический", u"выключатель авт*"},
     {Attr::Kind, u"выключатель автоматический", u"автоматы"},
     {Attr::Kind, u"АВДТ", u"авдт"},
@@ -709,10 +710,12 @@ Attributes readAttributes(std::u16string_view s, int kindHint) {
     int kind = -1;
     for (size_t k = 0; k < w.size() && kind < 0; ++k) {
         int which = -1;
-        if (longestAt(lx, w, k, t.kinds, t.kindByFirst, -1, which) > 0) {
+        if (const int n = longestAt(lx, w, k, t.kinds, t.kindByFirst, -1, which); n > 0) {
             kind = int(t.kinds[size_t(which)].value.front());
+            // The span covers every word of the writing («шнур коммутационный»): none of
+            // them is a maker's name.
             a.values.push_back({Attr::Kind, t.kinds[size_t(which)].value, lx[size_t(w[k])].from,
-                                lx[size_t(w[k])].to});
+                                lx[size_t(w[k + size_t(n) - 1])].to});
         }
     }
     // Cable marks.
@@ -1227,11 +1230,46 @@ constexpr size_t kShortestName = 3;
 
 }  // namespace
 
+namespace {
+
+// The Latin and Cyrillic letters that look alike, lower case, each with its twin.
+constexpr std::pair<char16_t, char16_t> kTwins[] = {
+    {u'a', u'а'}, {u'b', u'в'}, {u'c', u'с'}, {u'e', u'е'}, {u'h', u'н'}, {u'k', u'к'},
+    {u'm', u'м'}, {u'o', u'о'}, {u'p', u'р'}, {u't', u'т'}, {u'x', u'х'}, {u'y', u'у'}};
+
+char16_t twinOf(char16_t c) {
+    for (const auto& [latin, cyrillic] : kTwins) {
+        if (c == latin) return cyrillic;
+        if (c == cyrillic) return latin;
+    }
+    return 0;
+}
+
+bool isLatin(char16_t c) { return c >= u'a' && c <= u'z'; }
+bool isCyrillic(char16_t c) { return (c >= 0x430 && c <= 0x44F) || c == 0x451; }
+
+}  // namespace
+
 std::string soundOf(QStringView word) {
-    std::string s;
-    s.reserve(size_t(word.size()) + 4);
+    // A word typed in both alphabets («VЕKТОRТЕСН», «KoмTex»): its look-alike letters are
+    // read in the alphabet of the letters that have no twin, when those are of one alphabet.
+    std::u16string lower;
+    lower.reserve(size_t(word.size()));
+    bool latinOnly = false, cyrillicOnly = false;
     for (QChar q : word) {
         const char16_t c = q.toLower().unicode();
+        lower.push_back(c);
+        if (!twinOf(c)) {
+            latinOnly |= isLatin(c);
+            cyrillicOnly |= isCyrillic(c);
+        }
+    }
+    if (latinOnly != cyrillicOnly)
+        for (char16_t& c : lower)
+            if (const char16_t t = twinOf(c); t && isLatin(t) == latinOnly) c = t;
+    std::string s;
+    s.reserve(size_t(word.size()) + 4);
+    for (const char16_t c : lower) {
         if (c < 0x80) {
             if (c >= u'a' && c <= u'z') s.push_back(char(c));
         } else if (const char* t = translit(c)) {
@@ -1307,12 +1345,25 @@ void knownNames(QStringView text, const std::vector<quint64>& known, Attributes&
         return sound.size() >= kShortestName &&
                std::binary_search(known.begin(), known.end(), hashOf(sound));
     };
+    // A word already read as an attribute of this text (a kind's «коммутационный», a mark)
+    // is no name, even in a line written all in capitals.
+    std::vector<std::pair<qsizetype, qsizetype>> read;
+    for (const AttrValue& v : into.values)
+        if (v.key != Attr::Maker && v.to > v.from) read.emplace_back(v.from, v.to);
+    auto wasRead = [&](QStringView word) {
+        const qsizetype from = word.data() - text.data(), to = from + word.size();
+        return std::any_of(read.begin(), read.end(),
+                           [&](const auto& r) { return from < r.second && r.first < to; });
+    };
     for (size_t i = 0; i < w.size(); ++i) {
         // Names are written with a capital (or all capitals); other words are skipped unread.
         if (!w[i].front().isUpper()) continue;
+        const bool read1 = wasRead(w[i]);
         const std::string one = soundOf(w[i]);
-        // Two words running, each of a few letters: «Кабель-Центр», «Tokar Electric».
-        if (i + 1 < w.size() && w[i].size() >= 3 && w[i + 1].size() >= 3) {
+        // Two words running, each of a few letters: «Кабель-Центр», «Tokar Electric» (the
+        // first may be a kind's word: the second is none).
+        if (i + 1 < w.size() && w[i].size() >= 3 && w[i + 1].size() >= 3 &&
+            !wasRead(w[i + 1])) {
             const std::string two = one + soundOf(w[i + 1]);
             if (two.size() >= 5 && isKnown(two)) {
                 into.values.push_back({Attr::Maker, QString::fromStdString(two).toStdU16String(),
@@ -1322,7 +1373,7 @@ void knownNames(QStringView text, const std::vector<quint64>& known, Attributes&
             }
         }
         // A single word stands for a maker when it is no common word of the trade.
-        if (w[i].size() >= 4 && isKnown(one))
+        if (!read1 && w[i].size() >= 4 && isKnown(one))
             into.values.push_back(
                 {Attr::Maker, QString::fromStdString(one).toStdU16String(), 0, 0, w[i].toString()});
     }

@@ -1111,10 +1111,12 @@ Verdict judge(std::vector<Candidate> ranked) {
 }
 
 Attributes PriceIndex::lineAttributes(QStringView lineName, QStringView model) const {
+    // Makers are looked for in each part beside what that part was read to state.
     Attributes a = readAttributes(folded(lineName));
-    mergeAttributes(a, readAttributes(folded(model), kindOf(a)));
+    Attributes m = readAttributes(folded(model), kindOf(a));
     knownNames(lineName, d->names, a);
-    knownNames(model, d->names, a);
+    knownNames(model, d->names, m);
+    mergeAttributes(a, m);
     return a;
 }
 

@@ -66,6 +66,9 @@ class MatchAttributesTest : public QObject {
                                       << "тип A";
         QTest::newRow("breaking capacity") << "Автомат 1P C16 4,5 кА" << int(Attr::Breaking)
                                            << "4,5 кА";
+        QTest::newRow("breaker kind, words reversed") << "Авт. выкл. 3пол. 10A х-ка C"
+                                                      << int(Attr::Kind)
+                                                      << "выключатель автоматический";
         QTest::newRow("breaker kinds") << "Автоматический выключатель 1P 16А" << int(Attr::Kind)
                                        << "выключатель автоматический";
         QTest::newRow("RCBO kind over breaker")
@@ -211,6 +214,10 @@ class MatchAttributesTest : public QObject {
         QTest::newRow("two words") << "Кабель (КЗ «Кабель-Центр»)" << "Кабель-Центр" << true;
         QTest::newRow("other maker") << "Выкл. \"ATOMEX\"" << "Атомет" << false;
         QTest::newRow("lower-case word is no name") << "Коробка «Светоч»" << "светоч" << false;
+        QTest::newRow("line's look-alikes in Cyrillic")
+            << "Выкл. авт. TM \"VEKTORTECH\"" << "ТМ \"V\u0415K\u0422\u041ER\u0422\u0415\u0421\u041D\"" << true;
+        QTest::newRow("a kind's word in capitals is no name")
+            << "Шнур \"Коммутационный\" ТМ «Ортекс»" << "ШНУР КОММУТАЦИОННЫЙ" << false;
     }
     void makers() {
         QFETCH(QString, given);
@@ -219,7 +226,8 @@ class MatchAttributesTest : public QObject {
         std::vector<quint64> known;
         matching::namesGiven(given.toUtf8(), known);
         std::sort(known.begin(), known.end());
-        matching::Attributes a;
+        // As the matcher does: the text is read first, then looked at for names.
+        matching::Attributes a = read(written);
         matching::knownNames(written, known, a);
         QCOMPARE(a.has(Attr::Maker), same);
     }
