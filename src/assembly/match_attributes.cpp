@@ -721,9 +721,13 @@ Attributes readAttributes(std::u16string_view s, int kindHint) {
     // Cable marks.
     for (int i : w)
         if (!lx[size_t(i)].used) readMark(lx, size_t(i), a);
+    // A cable's mark says the kind: «ВВГнг(А)-LS 3х2,5» with no word before it is a cable.
     if (kind < 0 && a.has(Attr::Mark)) {
         for (const Pattern& p : t.kinds)
-            if (p.shown == u"кабель") kind = int(p.value.front());
+            if (p.shown == u"кабель" && kind < 0) {
+                kind = int(p.value.front());
+                a.values.push_back({Attr::Kind, p.value, 0, 0});
+            }
     }
     const int k = kind >= 0 ? kind : kindHint;
     auto kindIs = [&](std::initializer_list<const char16_t*> names) {
@@ -1085,9 +1089,51 @@ void mergeAttributes(Attributes& into, const Attributes& more) {
 
 std::u16string leftover(std::u16string_view folded, const Attributes& a) {
     std::u16string out(folded);
+    auto blank = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to && i < out.size(); ++i) out[i] = u' ';
+    };
     for (const AttrValue& v : a.values) {
         if (v.key == Attr::Kind || v.to <= v.from) continue;
-        for (size_t i = v.from; i < v.to && i < out.size(); ++i) out[i] = u' ';
+        blank(v.from, v.to);
+    }
+    // Words that state nothing of the product itself: the standard it is made to («ГОСТ
+    // 31996-2012», «ГОСТ Р 53769», «ТУ 16.К71-310-2001») and the unit of a section («мм²»,
+    // «мм2», «кв. мм»). One item names them and its twin does not; their numbers would
+    // count as the line's numbers missing.
+    static const std::u16string gost = matching::folded(u"гост"), tu = matching::folded(u"ту"),
+                                r = matching::folded(u"р"), kv = matching::folded(u"кв"),
+                                mm = matching::folded(u"мм");
+    const std::vector<Lex> lx = lex(folded);
+    for (size_t k = 0; k < lx.size(); ++k) {
+        const Lex& l = lx[k];
+        if (l.t != Lex::Word) continue;
+        if (l.text == gost || l.text == tu) {
+            size_t e = k + 1;
+            if (l.text == gost && e < lx.size() && lx[e].t == Lex::Word && lx[e].text == r) ++e;
+            // The reference: numbers, and the letters glued between them («16.К71-310»).
+            const size_t first = e;
+            while (e < lx.size() &&
+                   (lx[e].t == Lex::Num ||
+                    (e > first && (lx[e].t == Lex::Sep || !lx[e].blankBefore) &&
+                     (lx[e].text == u"-" || lx[e].text == u"." || lx[e].t != Lex::Sep))))
+                ++e;
+            while (e > first && lx[e - 1].t != Lex::Num) --e;
+            if (e > first) {
+                blank(l.from, lx[e - 1].to);
+                k = e - 1;
+            }
+        } else if (l.text == kv) {
+            size_t e = k + 1;
+            if (e < lx.size() && lx[e].t == Lex::Sep && lx[e].text == u".") ++e;
+            if (e < lx.size() && lx[e].t == Lex::Word && lx[e].text == mm) {
+                blank(l.from, lx[e].to);
+                k = e;
+            }
+        } else if (l.text == mm && k + 1 < lx.size() && lx[k + 1].t == Lex::Num &&
+                   !lx[k + 1].blankBefore && lx[k + 1].text == u"2") {
+            blank(l.from, lx[k + 1].to);
+            ++k;
+        }
     }
     return out;
 }

@@ -66,6 +66,8 @@ class MatchAttributesTest : public QObject {
                                       << "тип A";
         QTest::newRow("breaking capacity") << "Автомат 1P C16 4,5 кА" << int(Attr::Breaking)
                                            << "4,5 кА";
+        QTest::newRow("a mark alone is a cable") << "ВВГнг(А)-LSLTx-5х95-1" << int(Attr::Kind)
+                                                 << "кабель";
         QTest::newRow("breaker kind, words reversed") << "Авт. выкл. 3пол. 10A х-ка C"
                                                       << int(Attr::Kind)
                                                       << "выключатель автоматический";
@@ -161,6 +163,9 @@ class MatchAttributesTest : public QObject {
                                            << "УЗО ВД1-63 4П 25 A 30мА тип А" << 4 << 1 << 0;
         QTest::newRow("LS against FRLS") << "Кабель ВВГнг(А)-LS 3х2,5"
                                          << "Кабель ВВГнг(А)-FRLS 3х2,5" << 2 << 1 << 0;
+        QTest::newRow("item with a mark and no kind word") << "Кабель ВВГнг(А)-LS 3х2,5"
+                                                           << "ВВГнг(А)-LS 3х2,5 ГОСТ" << 3 << 0
+                                                           << 0;
         QTest::newRow("(А) left out") << "Кабель ВВГнг(А)-LS 3х2,5"
                                       << "Каб. ВВГнгLS 3x2,5 мм²" << 3 << 0 << 0;
         QTest::newRow("size other order") << "Хомут нейлоновый 300х3,6 черный"
@@ -190,6 +195,29 @@ class MatchAttributesTest : public QObject {
                                               << "Выключатель 1-клавишный накладной" << 3 << 0
                                               << 0;
     }
+    // What is left to be weighed by likeness once the attributes are read: no standard's
+    // reference and no unit of a section, which one supplier writes and another does not.
+    void leftover_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("ГОСТ with its year") << "Кабель ВВГ 3x25 ГОСТ 31996-2012 мк"
+                                            << "кабель мк";
+        QTest::newRow("ГОСТ Р") << "Кабель ГОСТ Р 53769-2010 силовой" << "кабель силовой";
+        QTest::newRow("ТУ with letters") << "Провод ТУ 16.К71-310-2001 гибкий" << "провод гибкий";
+        QTest::newRow("section unit glued") << "Провод 1х2х0,35мм2 огнестойкий" << "провод огнестойкий";
+        QTest::newRow("section unit in words") << "Провод 1х2х0,35 кв. мм огнестойкий"
+                                            << "провод огнестойкий";
+        QTest::newRow("ГОСТ alone stays") << "Хомут ГОСТ нейлоновый" << "хомут гост нейлоновый";
+        QTest::newRow("a ТУ word is no reference") << "Кабель ТУ нг" << "кабель ту нг";
+    }
+    void leftover() {
+        QFETCH(QString, text);
+        QFETCH(QString, left);
+        const std::u16string f = matching::folded(text);
+        const QString rest = QString::fromStdU16String(matching::leftover(f, read(text)));
+        QCOMPARE(matching::normalized(rest), matching::normalized(left));
+    }
+
     void compares() {
         QFETCH(QString, line);
         QFETCH(QString, item);
