@@ -242,6 +242,7 @@ const WordEntry kWords[] = {
     {Attr::Finish, u"горячее цинкование", u"горяч* цинк*"},
     {Attr::Finish, u"горячее цинкование", u"hdz"},
     {Attr::Finish, u"горячее цинкование", u"гц"},
+    {Attr::Finish, u"горячее цинкование", u"горячеоцинк*"},
     {Attr::Finish, u"оцинкованный", u"оцинк*"},
     {Attr::Finish, u"оцинкованный", u"оц"},
     {Attr::Finish, u"оцинкованный", u"сендзимир*"},
@@ -939,8 +940,22 @@ Attributes readAttributes(std::u16string_view s, int kindHint) {
                 i = numAt;
                 continue;
             }
+            // After a shield's code the category is often written apart: «F/UTP 6», «UTP 5e»;
+            // a bare number there followed by metres is a length («UTP 5 м»).
+            auto categoryApart = [&] {
+                if (glued || numAt != i + 1) return false;
+                const double n = num.num;
+                if (n != 5 && n != 6 && n != 7 && n != 8) return false;
+                size_t after = numAt + 1;
+                if (after < lx.size() && lx[after].t == Lex::Word && !lx[after].blankBefore) {
+                    if (lx[after].text != u"e" && lx[after].text != u"a") return false;
+                    return true;
+                }
+                return !(after < lx.size() && lx[after].t == Lex::Word &&
+                         (lx[after].text == u"m" || startsWith(lx[after].text, f(u"метр"))));
+            };
             if (word == u"cat" || word == f(u"кат") || startsWith(word, f(u"категор")) ||
-                ((word == u"utp" || word == u"ftp") && glued)) {
+                ((word == u"utp" || word == u"ftp") && (glued || categoryApart()))) {
                 std::u16string v = numberText(num.num);
                 size_t end = numAt;
                 if (numAt + 1 < lx.size() && lx[numAt + 1].t == Lex::Word &&

@@ -96,6 +96,12 @@ class MatchAttributesTest : public QObject {
         // patch cords
         QTest::newRow("category glued") << "Патч-корд F/UTP5e 1,0м" << int(Attr::Category)
                                         << "кат. 5e";
+        QTest::newRow("category apart after the shield") << "Шнур коммутационный F/UTP 6 2000мм"
+                                                         << int(Attr::Category) << "кат. 6";
+        QTest::newRow("5e apart after the shield") << "Патч-корд U/UTP 5e 1 м"
+                                                   << int(Attr::Category) << "кат. 5e";
+        QTest::newRow("metres after the shield are no category") << "Патч-корд UTP 5 м"
+                                                                 << int(Attr::Category) << "";
         QTest::newRow("category 6A not amperes") << "Шнур коммутационный кат.6А 2000мм"
                                                  << int(Attr::Current) << "";
         QTest::newRow("length mm as metres") << "Шнур коммутационный кат.6А 2000мм"
@@ -189,6 +195,8 @@ class MatchAttributesTest : public QObject {
                                                   << "Розетка двухместная" << 1 << 1 << 0;
         QTest::newRow("kind: tee is no tray") << "Лоток 150х80" << "Тройник 150х80 оцинк." << 1
                                               << 1 << 0;
+        QTest::newRow("hot-dip in one word is not galvanized") << "Лоток лестничный 200х50 оцинкованный"
+            << "Лоток лестничного типа 200х50 горячеоцинкованный" << 3 << 1 << 0;
         QTest::newRow("perforated against not") << "Лоток неперфорированный 150х80"
                                                 << "Лоток перфорированный 150x80" << 2 << 1 << 0;
         QTest::newRow("surface is накладной") << "Выключатель одноклавишный открытой установки"
