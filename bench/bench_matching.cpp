@@ -10,12 +10,14 @@
 // "" standing for a quote inside it), each with a header row:
 //   prices.csv  id;name;article;price;currency
 //   lines.csv   line;name;model;unit;quantity
-//   truth.csv   line;id            (an empty id: the list holds no right item)
+//   truth.csv   line;id            every acceptable item, ids joined by '|' (any is
+//                                  right); an empty id: the list holds no right item
 // The quality run ends with the line
-//   precision=P% filled=F% top5=T%
+//   precision=P% filled=F% top5=T% top1=O%
 // P: of the lines filled automatically, the share filled with the right item; F: the
 // share of all lines filled; T: of the lines that have a right item, the share filled
-// with it or offered it among the five. --out FILE writes for every line
+// with a right one or offered one among the five; O: of those lines, the share whose first
+// candidate (the fill, or the first offered) is right. --out FILE writes for every line
 //   line;id;top5   the item filled automatically (empty when none), then up to five
 //                  offered ids joined by '|'.
 #include <QCoreApplication>
@@ -25,10 +27,12 @@
 #include <QStringList>
 #include <QTextStream>
 #include <cstdio>
+#include <limits>
 #include <ctime>
 #include <random>
 #include <thread>
 
+#include "assembly/match_attributes.h"
 #include "assembly/matching.h"
 
 namespace {
@@ -124,13 +128,16 @@ double cpuMs() {
 
 double percent(long part, long whole) { return whole > 0 ? 100.0 * double(part) / whole : 0; }
 
-int quality(const QString& dir, const QString& outPath, const QString& explain = {}) {
+int quality(const QString& dir, const QString& outPath, const QString& explain = {},
+            const QString& dumpPath = {}) {
     const Table prices = readCsv(dir + "/prices.csv");
     const Table lineRows = readCsv(dir + "/lines.csv");
     const Table truthRows = readCsv(dir + "/truth.csv");
     const int pId = column(prices, "id", "prices.csv");
     const int pName = column(prices, "name", "prices.csv");
     const int pArticle = column(prices, "article", "prices.csv");
+    const int pPrice = column(prices, "price", "prices.csv");
+    const int pCurrency = column(prices, "currency", "prices.csv");
     const int lId = column(lineRows, "line", "lines.csv");
     const int lName = column(lineRows, "name", "lines.csv");
     const int lModel = column(lineRows, "model", "lines.csv");
@@ -144,7 +151,13 @@ int quality(const QString& dir, const QString& outPath, const QString& explain =
     for (size_t r = 1; r < prices.size(); ++r) {
         const QStringList& row = prices[r];
         ids << row.value(pId).trimmed();
-        index.add(row.value(pName).toUtf8(), row.value(pArticle).toUtf8());
+        // Prices in roubles at fixed rates: the set's answers do not depend on them.
+        bool ok = false;
+        double price = row.value(pPrice).trimmed().replace(u',', u'.').toDouble(&ok);
+        const QString currency = row.value(pCurrency).trimmed().toUpper();
+        price *= currency == "USD" ? 80.0 : currency == "EUR" ? 90.0 : 1.0;
+        index.add(row.value(pName).toUtf8(), row.value(pArticle).toUtf8(),
+                  ok ? price : std::numeric_limits<double>::quiet_NaN());
     }
     index.build();
     std::vector<Line> lines;
@@ -155,6 +168,24 @@ int quality(const QString& dir, const QString& outPath, const QString& explain =
     for (size_t r = 1; r < truthRows.size(); ++r)
         truth.insert(truthRows[r].value(tLine).trimmed(), truthRows[r].value(tId).trimmed());
     const std::vector<matching::Verdict> verdicts = matchAll(index, lines);
+    // --dump FILE: every judged candidate of every line with what the verdict weighs, for
+    // trying rules of judgement outside the program.
+    if (const QString dump = dumpPath; !dump.isEmpty()) {
+        QFile f(dump);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            QTextStream o(&f);
+            o << "line;rank;id;right;score;kind;matched;clashes;open;missing;cover;coveritem;price\n";
+            for (const Line& l : lines) {
+                const QStringList want = truth.value(l.id).split(u'|', Qt::SkipEmptyParts);
+                int rank = 0;
+                for (const matching::Candidate& c : index.candidates(l.name, l.model, matching::kJudged))
+                    o << l.id << ';' << rank++ << ';' << ids[c.item] << ';'
+                      << int(want.contains(ids[c.item])) << ';' << c.score << ';' << int(c.kind) << ';'
+                      << c.matched << ';' << c.clashes << ';' << c.open << ';' << c.missing << ';'
+                      << c.cover << ';' << c.coverItem << ';' << c.price << '\n';
+            }
+        }
+    }
     const double ms = timer.nsecsElapsed() / 1e6;
     // --explain LINE: why that line got what it got.
     for (const Line& l : lines) {
@@ -162,9 +193,25 @@ int quality(const QString& dir, const QString& outPath, const QString& explain =
         std::printf("%s | %s\n  %s | %s\n", qPrintable(l.name), qPrintable(l.model),
                     qPrintable(matching::normalized(l.name)),
                     qPrintable(matching::normalized(l.model)));
-        for (const matching::Candidate& c : index.candidates(l.name, l.model, 8))
-            std::printf("  %5.1f k%d %s: %s [%s]\n", c.score, int(c.kind), qPrintable(ids[c.item]),
-                        qPrintable(index.name(c.item)), qPrintable(index.article(c.item)));
+        const QStringList want = truth.value(l.id).split(u'|', Qt::SkipEmptyParts);
+        for (const matching::AttrValue& v : index.lineAttributes(l.name, l.model).values)
+            std::printf("  [%s: %s]", qPrintable(matching::attrName(v.key)),
+                        qPrintable(matching::describe(v)));
+        std::printf("\n");
+        const matching::Attributes lineAttrs = index.lineAttributes(l.name, l.model);
+        for (const matching::Candidate& c : index.candidates(l.name, l.model, 12)) {
+            // The attributes that clash, and those the item leaves unsaid, by name.
+            const matching::AttrFit fit =
+                matching::compareAttributes(lineAttrs, index.itemAttributes(c.item));
+            QStringList why;
+            for (matching::Attr k : fit.clashingKeys) why << "≠" + matching::attrName(k);
+            for (matching::Attr k : fit.openKeys) why << "?" + matching::attrName(k);
+            std::printf("  %s%5.1f k%d m%d c%d o%d/%d %.2f/%.2f %8.2f %s: %s [%s] %s\n",
+                        want.contains(ids[c.item]) ? "+" : " ", c.score, int(c.kind), c.matched,
+                        c.clashes, c.open, c.missing, c.cover, c.coverItem, c.price, qPrintable(ids[c.item]),
+                        qPrintable(index.name(c.item)), qPrintable(index.article(c.item)),
+                        qPrintable(why.join(' ')));
+        }
     }
 
     QFile out(outPath);
@@ -176,21 +223,28 @@ int quality(const QString& dir, const QString& outPath, const QString& explain =
         }
         outText << "line;id;top5\n";
     }
-    long filled = 0, right = 0, withItem = 0, found = 0, wrongOnEmpty = 0;
+    long filled = 0, right = 0, withItem = 0, found = 0, wrongOnEmpty = 0, firstRight = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         const matching::Verdict& v = verdicts[i];
-        const QString want = truth.value(lines[i].id);
+        // Every acceptable item, ids joined by '|': any of them is right.
+        const QStringList want =
+            truth.value(lines[i].id).split(u'|', Qt::SkipEmptyParts);
+        auto isRight = [&](const QString& id) { return want.contains(id.trimmed()); };
         const QString got = v.fill ? ids[*v.fill] : QString();
         QStringList offered;
-        for (const matching::Candidate& c : v.offered) offered << ids[c.item];
+        for (const matching::Candidate& c : v.offered)
+            if (offered.size() < matching::kOffered) offered << ids[c.item];
         if (v.fill) {
             ++filled;
-            if (got == want) ++right;
+            if (isRight(got)) ++right;
             if (want.isEmpty()) ++wrongOnEmpty;
         }
         if (!want.isEmpty()) {
             ++withItem;
-            if (got == want || offered.contains(want)) ++found;
+            if ((v.fill && isRight(got)) || std::any_of(offered.begin(), offered.end(), isRight))
+                ++found;
+            const QString first = v.fill ? got : offered.value(0);
+            if (!first.isEmpty() && isRight(first)) ++firstRight;
         }
         if (!outPath.isEmpty())
             outText << lines[i].id << ';' << got << ';' << offered.join('|') << '\n';
@@ -200,10 +254,11 @@ int quality(const QString& dir, const QString& outPath, const QString& explain =
                 size_t(ids.size()), total, withItem);
     std::printf("filled %ld, of them right %ld, filled where no item is right %ld\n", filled, right,
                 wrongOnEmpty);
-    std::printf("right item filled or offered: %ld of %ld; %.0f ms\n", found, withItem, ms);
-    std::printf("precision=%.1f%% filled=%.1f%% top5=%.1f%%\n",
+    std::printf("right item filled or offered: %ld of %ld; first candidate right: %ld; %.0f ms\n",
+                found, withItem, firstRight, ms);
+    std::printf("precision=%.1f%% filled=%.1f%% top5=%.1f%% top1=%.1f%%\n",
                 filled ? percent(right, filled) : 100.0, percent(filled, total),
-                percent(found, withItem));
+                percent(found, withItem), percent(firstRight, withItem));
     return 0;
 }
 
@@ -336,7 +391,15 @@ int main(int argc, char* argv[]) {
     const int items = option("--items").isEmpty() ? 1'000'000 : option("--items").toInt();
     const int lines = option("--lines").isEmpty() ? 1'000 : option("--lines").toInt();
     if (args.contains("--speed")) return speed(items, lines);
-    if (!set.isEmpty()) return quality(set, out, option("--explain"));
+    // --read TEXT: the attributes read from a text.
+    if (const QString text = option("--read"); !text.isEmpty()) {
+        const matching::Attributes a = matching::readAttributes(matching::folded(text));
+        for (const matching::AttrValue& v : a.values)
+            std::printf("%s: %s\n", qPrintable(matching::attrName(v.key)),
+                        qPrintable(matching::describe(v)));
+        return 0;
+    }
+    if (!set.isEmpty()) return quality(set, out, option("--explain"), option("--dump"));
     const int rc = speed(items, lines);
     return rc ? rc : quality(QStringLiteral(ZELMO_BENCH_DIR "/matching/set"), out);
 }

@@ -11,10 +11,11 @@ MatchChoices::MatchChoices(QWidget* parent) : QWidget(parent, Qt::Tool) {
     m_title = new QLabel;
     m_title->setObjectName("l_match_line");
     m_title->setWordWrap(true);
-    tbl_match_choices = new QTableWidget(0, 5);
+    tbl_match_choices = new QTableWidget(0, 7);
     tbl_match_choices->setObjectName("tbl_match_choices");
-    tbl_match_choices->setHorizontalHeaderLabels(
-        {"Оценка", "Наименование по прайсу", "Артикул", "Цена", "Валюта"});
+    tbl_match_choices->setHorizontalHeaderLabels({"Оценка", "Наименование по прайсу",
+                                                  "Поставщик", "Артикул", "Цена", "Валюта",
+                                                  "Совпадает / расходится"});
     tbl_match_choices->verticalHeader()->hide();
     tbl_match_choices->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tbl_match_choices->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -28,7 +29,7 @@ MatchChoices::MatchChoices(QWidget* parent) : QWidget(parent, Qt::Tool) {
     layout->addWidget(hint);
     connect(tbl_match_choices, &QTableWidget::cellClicked, this,
             [this](int row, int) { Q_EMIT chosen(m_line, row); });
-    resize(760, 270);
+    resize(1100, 300);
 }
 
 void MatchChoices::show(int line, const QString& lineText, const std::vector<Offer>& offers) {
@@ -42,14 +43,17 @@ void MatchChoices::show(int line, const QString& lineText, const std::vector<Off
     tbl_match_choices->setRowCount(int(offers.size()));
     for (int r = 0; r < int(offers.size()); ++r) {
         const Offer& o = offers[size_t(r)];
-        const QStringList cells{QString::number(o.score), o.name, o.article, o.price, o.currency};
-        for (int c = 0; c < cells.size(); ++c)
-            tbl_match_choices->setItem(r, c, new QTableWidgetItem(cells[c]));
+        const QStringList cells{QString::number(o.score), o.name,     o.supplier, o.article,
+                                o.price,                  o.currency, o.why};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            // The whole reason, however narrow the column.
+            if (c == 6 || c == 1) item->setToolTip(cells[c]);
+            tbl_match_choices->setItem(r, c, item);
+        }
     }
-    tbl_match_choices->resizeColumnToContents(0);
-    tbl_match_choices->resizeColumnToContents(2);
-    tbl_match_choices->resizeColumnToContents(3);
-    tbl_match_choices->resizeColumnToContents(4);
+    for (int c : {0, 2, 3, 4, 5}) tbl_match_choices->resizeColumnToContents(c);
+    tbl_match_choices->setColumnWidth(6, 260);
     QWidget::show();
     raise();
 }

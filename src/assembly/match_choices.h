@@ -17,6 +17,8 @@ class MatchChoices : public QWidget {
         int row = -1;   // in the price list when offered; checked against id when chosen
         int score = 0;  // 0…100
         QString name, article, price, currency;
+        QString supplier;
+        QString why;  // the line's attributes the item states alike, otherwise, not at all
     };
 
     explicit MatchChoices(QWidget* parent);

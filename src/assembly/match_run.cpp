@@ -1,5 +1,48 @@
 #include "assembly/match_run.h"
 
+#include <QStringList>
+#include <cmath>
+#include <limits>
+
+#include "assembly/costing.h"
+#include "store/textnum.h"
+
+double priceInRoubles(const QString& price, const QString& currency, const QString& euroLabel,
+                      const QString& dollarLabel) {
+    // A price that is no number is unknown here, not free.
+    if (!textnum::read(price.trimmed())) return std::numeric_limits<double>::quiet_NaN();
+    try {
+        // The kit's own rule for a line's sum, for one piece.
+        const QString sum = costing::lineSum(price, currency, u"1", euroLabel, dollarLabel);
+        return textnum::read(sum).value_or(std::numeric_limits<double>::quiet_NaN());
+    } catch (const std::exception&) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+QString whyOffered(const matching::PriceIndex& index, const QString& lineName,
+                   const QString& model, int item) {
+    using namespace matching;
+    const Attributes line = index.lineAttributes(lineName, model);
+    const Attributes offered = index.itemAttributes(item);
+    const AttrFit fit = compareAttributes(line, offered);
+    auto list = [&](const std::vector<Attr>& keys, const Attributes& from) {
+        QStringList out;
+        for (Attr k : keys) out << describe(from, k);
+        return out.join(", ");
+    };
+    QStringList parts;
+    if (!fit.matchedKeys.empty()) parts << "совпадает: " + list(fit.matchedKeys, offered);
+    if (!fit.clashingKeys.empty()) {
+        QStringList clashes;
+        for (Attr k : fit.clashingKeys)
+            clashes << describe(offered, k) + " вместо " + describe(line, k);
+        parts << "расходится: " + clashes.join(", ");
+    }
+    if (!fit.openKeys.empty()) parts << "не указано: " + list(fit.openKeys, line);
+    return parts.join("; ");
+}
+
 MatchRun::MatchRun(std::shared_ptr<matching::PriceIndex> index, std::vector<Line> lines)
     : m_index(std::move(index)),
       m_lines(std::move(lines)),

@@ -12,6 +12,16 @@
 // usable: the index is built if it is not yet, then every line is matched. The window
 // asks now and then how far it got, and takes the verdicts when it is done. Plain code:
 // no widget, no list; the index holds copies of the texts it needs.
+// A price in roubles at the rates shown (the euro's and the dollar's labels), for taking the
+// cheapest of equal fits; NaN when it cannot be told (no price, an unknown currency).
+double priceInRoubles(const QString& price, const QString& currency, const QString& euroLabel,
+                      const QString& dollarLabel);
+
+// For a person, why an item was offered for a line: «совпадает: 16 А, характеристика C;
+// расходится: 3P; не указано: белый».
+QString whyOffered(const matching::PriceIndex& index, const QString& lineName,
+                   const QString& model, int item);
+
 class MatchRun {
   public:
     struct Line {

@@ -1,10 +1,14 @@
 #include "assembly/matching.h"
 
+#include "assembly/match_attributes.h"
+
 #include <QChar>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string_view>
 #include <thread>
+#include <tuple>
 
 namespace matching {
 
@@ -397,6 +401,7 @@ struct PriceIndex::Impl {
     std::vector<quint32> keyStart;  // postings of key k: [keyStart[k], keyStart[k + 1])
     std::vector<quint32> postings;
     std::vector<std::pair<quint64, quint32>> articles;  // compact article's hash, item; sorted
+    std::vector<quint64> names;  // makers and series the items name, by sound; sorted
     int items = 0;
     bool built = false;
 
@@ -422,8 +427,13 @@ struct PriceIndex::Impl {
 namespace {
 
 constexpr double kWordClash = 0.85;
+// An attribute weighs as much as a word found in a few items of a hundred thousand; one the
+// item states otherwise takes most of the score, one it leaves unsaid a little.
+constexpr double kAttrWeight = 6;
+constexpr double kAttrClash = 0.3;
+constexpr double kAttrOpen = 0.85;
 
-thread_local Text tName, tModel, tItem, tArticle;
+thread_local Text tName, tModel, tItem, tArticle, tNameRest, tModelRest, tItemRest;
 thread_local std::vector<float> tAcc;
 thread_local std::vector<quint32> tTouched;
 
@@ -455,6 +465,7 @@ struct Pairing {
     int lineNumbersLeft = 0, itemNumbersLeft = 0;
     int lineSizesLeft = 0, itemSizesLeft = 0;
     int lineWordsLeft = 0, itemWordsLeft = 0;
+    std::vector<quint16> wordsLeft;  // the line's words the item lacks, by their number
 };
 
 Pairing pair(const std::vector<Weighted>& line, const std::vector<Weighted>& item,
@@ -488,6 +499,7 @@ Pairing pair(const std::vector<Weighted>& line, const std::vector<Weighted>& ite
             ++p.lineSizesLeft;
         } else {
             ++p.lineWordsLeft;
+            p.wordsLeft.push_back(quint16(li));
         }
     }
     // The article is matched when the line names it, but is no part of what the item
@@ -516,17 +528,93 @@ bool numbersInARow(const Text& model, const Text& item) {
 
 bool hasDigit(std::u16string_view v) { return std::any_of(v.begin(), v.end(), isDigit); }
 
+// Letters (two or more) with a number glued or after a dash: a series or a model as the
+// trade writes it («ВА47-29» gives «ва47», «ДВО-520» «дво520»), in the one form.
+void seriesCodes(const std::u16string& chars, std::vector<std::u16string>& out) {
+    size_t i = 0;
+    while (i < chars.size()) {
+        if (!isLetter(chars[i]) || (i > 0 && isLetter(chars[i - 1]))) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < chars.size() && isLetter(chars[j])) ++j;
+        size_t k = j;
+        if (k < chars.size() && chars[k] == u'-') ++k;
+        size_t d = k;
+        while (d < chars.size() && isDigit(chars[d])) ++d;
+        if (j - i >= 2 && d > k) {
+            std::u16string code = chars.substr(i, j - i) + chars.substr(k, d - k);
+            if (std::find(out.begin(), out.end(), code) == out.end()) out.push_back(code);
+        }
+        i = std::max(j, i + 1);
+    }
+}
+
+// Runs of two or more numbers joined by dashes, no blank between («70-8», «47-29»), each as
+// its numbers (in the one form: «016» is 16).
+std::vector<std::vector<std::u16string>> numberCodes(std::u16string_view s) {
+    std::vector<std::vector<std::u16string>> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        if (!isDigit(s[i]) || (i > 0 && (isDigit(s[i - 1]) || isLetter(s[i - 1])))) {
+            ++i;
+            continue;
+        }
+        std::vector<std::u16string> run;
+        size_t j = i;
+        while (true) {
+            size_t k = j;
+            while (k < s.size() && isDigit(s[k])) ++k;
+            std::u16string n(s.substr(j, k - j));
+            while (n.size() > 1 && n.front() == u'0') n.erase(0, 1);
+            run.push_back(n);
+            if (k + 1 < s.size() && s[k] == u'-' && isDigit(s[k + 1])) {
+                j = k + 1;
+                continue;
+            }
+            j = k;
+            break;
+        }
+        if (run.size() >= 2 && (j >= s.size() || !isLetter(s[j]))) out.push_back(run);
+        i = j;
+    }
+    return out;
+}
+
+bool codesInARow(const std::vector<std::vector<std::u16string>>& codes, const Text& item) {
+    if (codes.empty()) return true;
+    std::vector<std::u16string_view> have;
+    for (const Tok& t : item.toks)
+        if (t.kind == TokKind::Number) have.push_back(item.view(t));
+    for (const auto& code : codes) {
+        const bool all = std::all_of(code.begin(), code.end(), [&](const std::u16string& n) {
+            return std::find(have.begin(), have.end(), n) != have.end();
+        });
+        if (all && std::search(have.begin(), have.end(), code.begin(), code.end(),
+                               [](std::u16string_view a, const std::u16string& b) {
+                                   return a == b;
+                               }) == have.end())
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 PriceIndex::PriceIndex() : d(new Impl) {}
 PriceIndex::~PriceIndex() { delete d; }
 PriceIndex::PriceIndex(PriceIndex&& o) noexcept
-    : m_text(std::move(o.m_text)), m_textEnd(std::move(o.m_textEnd)), d(o.d) {
+    : m_text(std::move(o.m_text)),
+      m_textEnd(std::move(o.m_textEnd)),
+      m_price(std::move(o.m_price)),
+      d(o.d) {
     o.d = new Impl;
 }
 PriceIndex& PriceIndex::operator=(PriceIndex&& o) noexcept {
     std::swap(m_text, o.m_text);
     std::swap(m_textEnd, o.m_textEnd);
+    std::swap(m_price, o.m_price);
     std::swap(d, o.d);
     return *this;
 }
@@ -534,9 +622,11 @@ PriceIndex& PriceIndex::operator=(PriceIndex&& o) noexcept {
 void PriceIndex::reserve(int items, qsizetype textBytes) {
     m_text.reserve(textBytes);
     m_textEnd.reserve(size_t(items) * 2);
+    m_price.reserve(size_t(items));
 }
 
-void PriceIndex::add(QByteArrayView name, QByteArrayView article) {
+void PriceIndex::add(QByteArrayView name, QByteArrayView article, double price) {
+    m_price.push_back(price);
     m_text.append(name.data(), name.size());
     m_textEnd.push_back(quint32(m_text.size()));
     m_text.append(article.data(), article.size());
@@ -571,6 +661,7 @@ struct Part {
     std::vector<quint32> itemKeys;    // local key numbers, item after item
     std::vector<quint32> itemKeyEnd;  // per item of the run
     std::vector<std::pair<quint64, quint32>> articles;
+    std::vector<quint64> names;
 };
 
 }  // namespace
@@ -602,6 +693,7 @@ bool PriceIndex::build(const std::atomic<bool>* cancel,
             }
             fold(slice(m_text, m_textEnd, size_t(i) * 2), t.chars);
             analyse(t);
+            namesGiven(slice(m_text, m_textEnd, size_t(i) * 2), p.names);
             mine.clear();
             for (const Tok& tok : t.toks) {
                 const auto key = keyOf(t, tok);
@@ -671,9 +763,12 @@ bool PriceIndex::build(const std::atomic<bool>* cancel,
             from = end;
         }
         x.articles.insert(x.articles.end(), part.articles.begin(), part.articles.end());
+        x.names.insert(x.names.end(), part.names.begin(), part.names.end());
         part = Part{};
     }
     std::sort(x.articles.begin(), x.articles.end());
+    std::sort(x.names.begin(), x.names.end());
+    x.names.erase(std::unique(x.names.begin(), x.names.end()), x.names.end());
     if (progress) progress(n);
     x.built = !stopped();
     return x.built;
@@ -689,9 +784,24 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     analyse(tModel);
     if (tName.toks.empty() && tModel.toks.empty()) return {};
 
+    // What the line states, read as attributes; its other words weighed by likeness.
+    const std::u16string nameFolded = folded(lineName), modelFolded = folded(model);
+    Attributes lineAttrs = readAttributes(nameFolded);
+    const Attributes modelAttrs = readAttributes(modelFolded, kindOf(lineAttrs));
+    tNameRest.chars = leftover(nameFolded, lineAttrs);
+    analyse(tNameRest);
+    tModelRest.chars = leftover(modelFolded, modelAttrs);
+    analyse(tModelRest);
+    lineAttrs = lineAttributes(lineName, model);
+    const bool lineNamesMaker = lineAttrs.has(Attr::Maker);
+    // The line's series and model codes left after the attributes («ВА47», «ДВО-520»).
+    std::vector<std::u16string> lineCodes;
+    seriesCodes(tNameRest.chars, lineCodes);
+    seriesCodes(tModelRest.chars, lineCodes);
+
     std::vector<Weighted> line;
-    weighted(x, tModel, line);
-    weighted(x, tName, line);
+    weighted(x, tModelRest, line);
+    weighted(x, tNameRest, line);
     std::vector<Weighted> modelTokens;
     weighted(x, tModel, modelTokens);
 
@@ -708,6 +818,7 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     addCodes(tModel);
     addCodes(tName);
     const quint64 modelKey = tModel.compact.empty() ? 0 : hashOf(u'a', tModel.compact);
+    const std::vector<std::vector<std::u16string>> modelCodes = numberCodes(modelFolded);
 
     std::vector<quint32> found;
     auto byArticle = [&](quint64 key) {
@@ -757,7 +868,7 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         }
         spent += u.df;
     }
-    constexpr size_t kShortList = 60;
+    constexpr size_t kShortList = 150;
     if (tTouched.size() > kShortList) {
         std::nth_element(
             tTouched.begin(), tTouched.begin() + kShortList, tTouched.end(),
@@ -773,13 +884,36 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     std::vector<Candidate> out;
     out.reserve(found.size());
     std::vector<Weighted> item, itemName;
+    std::u16string itemFolded;
+    std::vector<std::pair<Candidate, Pairing>> pending;
+    pending.reserve(found.size());
+    std::vector<bool> wordFound(line.size(), false);
+    // The line's words as written in lower case, in the one form.
+    std::vector<std::u16string> lowerWords;
+    for (QStringView text : {lineName, model}) {
+        qsizetype w = 0;
+        while (w < text.size()) {
+            while (w < text.size() && !text[w].isLetter()) ++w;
+            qsizetype e = w;
+            while (e < text.size() && text[e].isLetter()) ++e;
+            if (e > w && text[w].isLower()) lowerWords.push_back(folded(text.mid(w, e - w)));
+            w = e;
+        }
+    }
     for (quint32 i : found) {
-        fold(slice(m_text, m_textEnd, size_t(i) * 2), tItem.chars);
+        fold(slice(m_text, m_textEnd, size_t(i) * 2), itemFolded);
+        tItem.chars = itemFolded;
         analyse(tItem);
+        Attributes itemAttrs = readAttributes(itemFolded);
+        if (lineNamesMaker)
+            knownNames(QString::fromUtf8(slice(m_text, m_textEnd, size_t(i) * 2)), d->names,
+                       itemAttrs);
+        tItemRest.chars = leftover(itemFolded, itemAttrs);
+        analyse(tItemRest);
         fold(slice(m_text, m_textEnd, size_t(i) * 2 + 1), tArticle.chars);
         analyse(tArticle);
         item.clear();
-        weighted(x, tItem, item);
+        weighted(x, tItemRest, item);
         const size_t nameCount = item.size();
         const std::u16string& art = tArticle.compact;
         const std::u16string& mod = tModel.compact;
@@ -789,23 +923,45 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         // The article's parts count only when the line names the article: otherwise its
         // digits would meet the line's numbers by chance (a 40 А line, an article MVA40-…).
         if (articleEqual || codeIsArticle) weighted(x, tArticle, item);
-        const Pairing p = pair(line, item, nameCount);
-        itemName.assign(item.begin(), item.begin() + qsizetype(nameCount));
-        // A number of the line that the item lacks, while the item has one the line lacks,
-        // is another value of the same thing (16 А against 25 А): that weighs heavily. A
-        // number the item merely lacks weighs less; one it merely adds, only by its weight.
-        double penalty = 1;
-        const int numberClashes = std::min(p.lineNumbersLeft, p.itemNumbersLeft);
-        penalty *= std::pow(0.5, numberClashes);
-        penalty *= std::pow(0.85, p.lineNumbersLeft - numberClashes);
-        penalty *= std::pow(0.6, std::min(p.lineSizesLeft, p.itemSizesLeft));
-        // So are words, more mildly: «бел.» against «антрацит», curve C against B.
-        penalty *= std::pow(kWordClash, std::min(p.lineWordsLeft, p.itemWordsLeft));
-        const double coverLine = p.lineTotal > 0 ? p.lineMatched / p.lineTotal : 0;
-        const double coverItem = p.itemTotal > 0 ? p.itemMatched / p.itemTotal : 0;
-        const double sim = (0.7 * coverLine + 0.3 * coverItem) * penalty;
-
-        Candidate c{int(i), 0, Kind::Alike, coverLine};
+        Pairing p = pair(line, item, nameCount);
+        // Each attribute weighs as a telling word: found alike it counts on both sides; one
+        // the item leaves unsaid lowers the score a little, one it states otherwise a lot.
+        AttrFit fit = compareAttributes(lineAttrs, itemAttrs);
+        // A model's code of numbers («ТМЛ 70-8») whose numbers the item has, but not in a
+        // row, is another model («ТМЛ 70-10-8»).
+        if (!articleEqual && !codeIsArticle && !codesInARow(modelCodes, tItem)) ++fit.clashes;
+        // A series the line names must stand in the item: «ВА47» is not «ВМ-214».
+        if (!articleEqual && !codeIsArticle)
+            for (const std::u16string& code : lineCodes) {
+                bool there = false;
+                const std::u16string_view hay(tItem.compact);
+                for (size_t at = hay.find(code); at != std::u16string_view::npos && !there;
+                     at = hay.find(code, at + 1))
+                    there = tItem.onBound(at);
+                if (!there) {
+                    ++fit.open;
+                    ++fit.missing;
+                }
+            }
+        p.lineTotal += kAttrWeight * (fit.matched + fit.clashes + fit.open);
+        p.lineMatched += kAttrWeight * fit.matched;
+        {
+            std::array<bool, size_t(Attr::Count_)> keys{};
+            // Makers are read from an item only when the line names one: they weigh nowhere.
+            for (const AttrValue& v : itemAttrs.values)
+                if (v.key != Attr::Maker) keys[size_t(v.key)] = true;
+            p.itemTotal += kAttrWeight * double(std::count(keys.begin(), keys.end(), true));
+        }
+        p.itemMatched += kAttrWeight * fit.matched;
+        // The model's tokens are looked for in the item's whole name, attributes and all.
+        itemName.clear();
+        if (!modelTokens.empty()) weighted(x, tItem, itemName);
+        for (size_t li = 0; li < line.size(); ++li)
+            if (std::find(p.wordsLeft.begin(), p.wordsLeft.end(), quint16(li)) ==
+                p.wordsLeft.end())
+                wordFound[li] = true;
+        Candidate c{int(i), 0,         Kind::Alike, 0,          fit.matched,
+                    fit.clashes, fit.open, fit.missing, 0,         m_price[i]};
         if (articleEqual) {
             c.kind = Kind::ArticleEqual;
         } else {
@@ -829,6 +985,38 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
                 c.kind = Kind::ModelTokensInName;
             }
         }
+        pending.push_back({c, std::move(p)});
+    }
+    // A word of the line written in lower case that no candidate holds is the designer's
+    // description («с медными жилами», «для внутренней прокладки»): it tells no candidate
+    // from another and stands in no item, so no item is held back by it. Names, series and
+    // codes (capitals, digits) count however rare.
+    std::vector<bool> filler(line.size(), false);
+    for (size_t li = 0; li < line.size(); ++li)
+        filler[li] = !wordFound[li] && line[li].kind == TokKind::Word &&
+                     std::find(lowerWords.begin(), lowerWords.end(), line[li].text) !=
+                         lowerWords.end();
+    for (auto& [c, p] : pending) {
+        for (quint16 li : p.wordsLeft) {
+            if (!filler[li]) continue;
+            p.lineTotal -= line[li].weight;
+            --p.lineWordsLeft;
+        }
+        // A number of the line that the item lacks, while the item has one the line lacks,
+        // is another value of the same thing (16 А against 25 А): that weighs heavily. A
+        // number the item merely lacks weighs less; one it merely adds, only by its weight.
+        double penalty = 1;
+        const int numberClashes = std::min(p.lineNumbersLeft, p.itemNumbersLeft);
+        penalty *= std::pow(0.5, numberClashes);
+        penalty *= std::pow(0.85, p.lineNumbersLeft - numberClashes);
+        penalty *= std::pow(0.6, std::min(p.lineSizesLeft, p.itemSizesLeft));
+        // So are words, more mildly: «бел.» against «антрацит», curve C against B.
+        penalty *= std::pow(kWordClash, std::min(p.lineWordsLeft, p.itemWordsLeft));
+        penalty *= std::pow(kAttrClash, c.clashes);
+        penalty *= std::pow(kAttrOpen, c.open);
+        c.cover = p.lineTotal > 0 ? p.lineMatched / p.lineTotal : 0;
+        c.coverItem = p.itemTotal > 0 ? p.itemMatched / p.itemTotal : 0;
+        const double sim = (0.7 * c.cover + 0.3 * c.coverItem) * penalty;
         switch (c.kind) {
             case Kind::ArticleEqual:
                 c.score = 80 + 20 * sim;
@@ -846,26 +1034,101 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         }
         out.push_back(c);
     }
-    std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
-        return a.score != b.score ? a.score > b.score : a.item < b.item;
-    });
+    std::sort(out.begin(), out.end(), ranksBefore);
     if (out.size() > size_t(limit)) out.resize(size_t(limit));
     return out;
 }
 
+bool ranksBefore(const Candidate& a, const Candidate& b) {
+    // An exact article first, then items that state nothing otherwise than the line, then
+    // those that leave nothing essential unsaid, each by score.
+    const auto key = [](const Candidate& c) {
+        return std::tuple(c.kind != Kind::ArticleEqual, c.clashes > 0, c.missing > 0);
+    };
+    if (key(a) != key(b)) return key(a) < key(b);
+    return a.score != b.score ? a.score > b.score : a.item < b.item;
+}
+
 Verdict judge(std::vector<Candidate> ranked) {
+    std::stable_sort(ranked.begin(), ranked.end(), ranksBefore);
     Verdict v;
-    if (!ranked.empty() && ranked[0].score >= kStrong &&
-        (ranked[0].kind == Kind::ArticleEqual || ranked[0].cover >= kCovered) &&
-        (ranked.size() == 1 || ranked[0].score - ranked[1].score >= kAhead))
-        v.fill = ranked[0].item;
-    if (ranked.size() > size_t(kOffered)) ranked.resize(size_t(kOffered));
-    v.offered = std::move(ranked);
+    std::vector<Candidate> equal;
+    if (!ranked.empty()) {
+        const Candidate& top = ranked[0];
+        const bool article = top.kind == Kind::ArticleEqual;
+        // The items that fit the line as well as the best: nothing stated otherwise, no more
+        // left unsaid, about as alike; the same article from several suppliers is one item.
+        auto equalFit = [&](const Candidate& c) {
+            if (article) return c.kind == Kind::ArticleEqual;
+            if (c.clashes > 0) return false;
+            return c.open <= top.open && c.missing <= top.missing && c.matched >= top.matched &&
+                   c.cover >= top.cover - kEqualCover && top.score - c.score <= kEqual;
+        };
+        // An article states everything; otherwise the line's essential attributes must all
+        // be stated alike, and most of its words found.
+        // A line stating many attributes, all alike, needs fewer of its other words: a
+        // designer's «с медными жилами, не распространяющий горение» says the mark again.
+        const bool strong =
+            article || (top.clashes == 0 && top.missing == 0 &&
+                        ((top.score >= kStrong && top.cover >= kCovered) ||
+                         (top.matched >= kManyAlike && top.cover >= kCoveredByMany)));
+        if (strong) {
+            double runnerUp = 0;
+            for (const Candidate& c : ranked) {
+                if (equalFit(c))
+                    equal.push_back(c);
+                else if (c.clashes == 0)
+                    runnerUp = std::max(runnerUp, c.score);
+            }
+            if (article || top.score - runnerUp >= kAhead) {
+                // Of equal fits the cheapest; one without a known price only when none has.
+                std::stable_sort(equal.begin(), equal.end(),
+                                 [](const Candidate& a, const Candidate& b) {
+                                     const bool ak = !std::isnan(a.price), bk = !std::isnan(b.price);
+                                     if (ak != bk) return ak;
+                                     return ak && a.price < b.price;
+                                 });
+                v.fill = equal.front().item;
+                v.equalFits = int(equal.size());
+            } else {
+                equal.clear();
+            }
+        }
+    }
+    // The fill and its equals first, cheapest first, then the rest as ranked.
+    std::vector<Candidate> offered = equal;
+    for (const Candidate& c : ranked) {
+        if (std::any_of(equal.begin(), equal.end(),
+                        [&](const Candidate& e) { return e.item == c.item; }))
+            continue;
+        offered.push_back(c);
+    }
+    const size_t most =
+        std::max<size_t>(size_t(kOffered), std::min<size_t>(equal.size(), kMostOffered));
+    if (offered.size() > most) offered.resize(most);
+    v.offered = std::move(offered);
     return v;
 }
 
+Attributes PriceIndex::lineAttributes(QStringView lineName, QStringView model) const {
+    // Makers are looked for in each part beside what that part was read to state.
+    Attributes a = readAttributes(folded(lineName));
+    Attributes m = readAttributes(folded(model), kindOf(a));
+    knownNames(lineName, d->names, a);
+    knownNames(model, d->names, m);
+    mergeAttributes(a, m);
+    return a;
+}
+
+Attributes PriceIndex::itemAttributes(int item) const {
+    const QByteArrayView name = slice(m_text, m_textEnd, size_t(item) * 2);
+    Attributes a = readAttributes(folded(name));
+    knownNames(QString::fromUtf8(name), d->names, a);
+    return a;
+}
+
 Verdict PriceIndex::match(QStringView lineName, QStringView model) const {
-    return judge(candidates(lineName, model, kOffered + 1));
+    return judge(candidates(lineName, model, kJudged));
 }
 
 QString normalized(QStringView text) {
@@ -873,6 +1136,18 @@ QString normalized(QStringView text) {
     fold(text, t.chars);
     analyse(t);
     return joinTokens(t);
+}
+
+std::u16string folded(QStringView text) {
+    std::u16string out;
+    fold(text, out);
+    return out;
+}
+
+std::u16string folded(QByteArrayView utf8) {
+    std::u16string out;
+    fold(utf8, out);
+    return out;
 }
 
 QString compact(QStringView text) {

@@ -8,9 +8,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "assembly/match_attributes.h"
 
 // Automatic matching of kit lines (a documentation line's name and model) with price-list
 // items (name and article). Plain code: it takes texts and returns item numbers; the
@@ -48,6 +51,10 @@ namespace matching {
 QString normalized(QStringView text);
 // The compact form: normalized without breaks ("kaбeльbbгhгls3x2.5").
 QString compact(QStringView text);
+// The text's characters in the one form, one for each character of the text (a character
+// beyond 16 bits as a blank), breaks kept: what the attributes are read from.
+std::u16string folded(QStringView text);
+std::u16string folded(QByteArrayView utf8);
 
 enum class Kind : quint8 { Alike, ModelTokensInName, CodeIsArticle, ModelInName, ArticleEqual };
 
@@ -56,24 +63,47 @@ struct Candidate {
     double score = 0;  // 0…100
     Kind kind = Kind::Alike;
     double cover = 0;  // the share of the line (by weight) found in the item, 0…1
+    // The line's attributes (match_attributes.h) the item states alike, states otherwise,
+    // and leaves unsaid.
+    int matched = 0, clashes = 0, open = 0;
+    int missing = 0;       // of the open ones, those a fill needs stated
+    double coverItem = 0;  // the share of the item (by weight) found in the line
+    double price = std::numeric_limits<double>::quiet_NaN();  // roubles; NaN: not known
 };
 
-// What to do with a line: fill it with an item when the best candidate is strong and
-// clearly ahead of the next, and in any case offer the best five.
+// What to do with a line: fill it with an item when the best candidates fit everything
+// the line states and are clearly ahead of the rest, and in any case offer the best.
 struct Verdict {
     std::optional<int> fill;
-    std::vector<Candidate> offered;  // best first, at most kOffered
+    // Best first: the fill (when there is one) and the other equal fits by price, then the
+    // rest; at most kOffered, or as many equal fits as there are up to kMostOffered.
+    std::vector<Candidate> offered;
+    int equalFits = 0;  // how many items fitted the line equally (the fill the cheapest)
 };
 
 inline constexpr int kOffered = 5;
-// The best candidate fills the line from this score on…
-inline constexpr double kStrong = 52;
-// …when the next one stays at least this far behind…
-inline constexpr double kAhead = 6;
-// …and, unless the model is the item's article, most of what the line says is found in
-// the item (a line's «бел.» against an item's «антрацит» holds back a fill).
+inline constexpr int kMostOffered = 12;
+// How many candidates a line is judged on.
+inline constexpr int kJudged = 40;
+// The best candidate (an exact article first, then those without a clash, then those
+// leaving nothing essential unsaid, each by score) fills the line when nothing it states
+// clashes with the line and, unless its article is the line's model, it leaves nothing
+// essential unsaid, scores at least kStrong and holds at least kCovered of the line…
+inline constexpr double kStrong = 45;
 inline constexpr double kCovered = 0.8;
+// (or, stating at least kManyAlike of the line's attributes alike, holds kCoveredByMany)…
+inline constexpr int kManyAlike = 6;
+inline constexpr double kCoveredByMany = 0.7;
+// …and no candidate without a clash that is no equal fit comes within kAhead of it. Equal
+// fits (no clash, no more left unsaid or essential missing, no fewer attributes alike,
+// cover within kEqualCover and score within kEqual of the best) are all right: the
+// cheapest of them fills the line.
+inline constexpr double kAhead = 0;
+inline constexpr double kEqual = 5;
+inline constexpr double kEqualCover = 0.05;
 
+// The order candidates are offered in.
+bool ranksBefore(const Candidate& a, const Candidate& b);
 Verdict judge(std::vector<Candidate> ranked);
 
 class PriceIndex {
@@ -85,10 +115,14 @@ class PriceIndex {
 
     // Items, numbered from 0 in the order added; the texts are UTF-8.
     void reserve(int items, qsizetype textBytes);
-    void add(QByteArrayView name, QByteArrayView article);
+    // price: the item's price in roubles at the rates in force, NaN when not known; of
+    // equal fits the cheapest fills a line.
+    void add(QByteArrayView name, QByteArrayView article,
+             double price = std::numeric_limits<double>::quiet_NaN());
     int size() const { return int(m_textEnd.size() / 2); }
     QString name(int item) const;
     QString article(int item) const;
+    double price(int item) const { return m_price[size_t(item)]; }
 
     // Builds the search structures over the items added so far. progress (may be empty) is
     // told how many items are done now and then; with cancel set it stops early and
@@ -101,6 +135,11 @@ class PriceIndex {
     std::vector<Candidate> candidates(QStringView lineName, QStringView model,
                                       int limit = kOffered + 1) const;
 
+    // What a line states and what an item states, as the matching reads them (makers known
+    // from the price list included); for showing why a candidate fits or not.
+    Attributes lineAttributes(QStringView lineName, QStringView model) const;
+    Attributes itemAttributes(int item) const;
+
     // One line from start to end: candidates, then the verdict.
     Verdict match(QStringView lineName, QStringView model) const;
 
@@ -109,6 +148,7 @@ class PriceIndex {
   private:
     QByteArray m_text;
     std::vector<quint32> m_textEnd;  // item i: name ends at [2i], article at [2i+1]
+    std::vector<double> m_price;
     Impl* d;
 };
 

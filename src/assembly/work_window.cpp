@@ -36,6 +36,7 @@
 #include "assembly/match_run.h"
 #include "assembly/matching.h"
 #include "assembly/rates.h"
+#include "assembly/work_window_match.h"
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/filter_choice.h"
@@ -882,18 +883,6 @@ void Tf_work::DBGrid5UTF8KeyPress(const QString& typed) {
 // (it holds its own copy of the texts), and the verdicts are written in one go at the end,
 // so the window stays usable. The index is kept until the price list is read again.
 
-struct Tf_work::MatchState {
-    std::shared_ptr<matching::PriceIndex> index;  // of the price list as it is now
-    std::vector<qint64> ids;                      // _id of each price-list row, by item
-    bool reading = false;                         // the price list is being copied
-    std::vector<MatchRun::Line> lines;            // what the run matches
-    bool selectedOnly = false;
-    std::unique_ptr<MatchRun> run;
-    QTimer timer;
-    std::map<int, std::vector<MatchChoices::Offer>> offers;  // per kit line
-    std::set<int> marked;
-    std::map<int, kit::Row> undo;  // lines the last run changed, as they were before
-};
 
 namespace {
 
@@ -916,6 +905,9 @@ QLayout* Tf_work::buildMatchPanel() {
     btn_match_undo = namedButton("btn_match_undo", "Отменить подбор",
                                  "Вернуть строки, изменённые последним подбором, как они были");
     btn_match_stop = namedButton("btn_match_stop", "Прервать", "Прервать подбор");
+    btn_match_accept = namedButton("btn_match_accept", "Принять первый вариант",
+                                   "Заполнить выделенные строки (без выделения — все жёлтые "
+                                   "строки) первым из вариантов подбора");
     pb_match = new QProgressBar;
     pb_match->setObjectName("pb_match");
     pb_match->setRange(0, 100);
@@ -930,6 +922,7 @@ QLayout* Tf_work::buildMatchPanel() {
     connect(btn_match_selected, &QPushButton::clicked, this, &Tf_work::btn_match_selectedClick);
     connect(btn_match_undo, &QPushButton::clicked, this, &Tf_work::btn_match_undoClick);
     connect(btn_match_stop, &QPushButton::clicked, this, &Tf_work::btn_match_stopClick);
+    connect(btn_match_accept, &QPushButton::clicked, this, &Tf_work::btn_match_acceptClick);
     connect(f_match_choices, &MatchChoices::chosen, this, &Tf_work::chooseOffer);
     connect(&m_match->timer, &QTimer::timeout, this, &Tf_work::pollMatch);
     // A price list read again is another list: its rows are other rows.
@@ -940,7 +933,8 @@ QLayout* Tf_work::buildMatchPanel() {
             endMatch("Подбор прерван: прайс-лист был перечитан. Запустите подбор снова.");
     });
     auto* panel = layoutOf<QVBoxLayout>(
-        {btn_match, btn_match_selected, btn_match_undo, pb_match, btn_match_stop, l_match});
+        {btn_match, btn_match_selected, btn_match_accept, btn_match_undo, pb_match, btn_match_stop,
+         l_match});
     updateMatchControls();
     return panel;
 }
@@ -952,6 +946,7 @@ void Tf_work::updateMatchControls() {
     btn_match->setEnabled(!running);
     btn_match_selected->setEnabled(!running);
     btn_match_undo->setEnabled(!running && !m_match->undo.empty());
+    btn_match_accept->setEnabled(!running && !m_match->offers.empty());
     btn_match_stop->setVisible(running);
     pb_match->setVisible(running);
 }
@@ -1003,6 +998,10 @@ void Tf_work::startMatch(bool selectedOnly) {
         m_match->lines = std::move(lines);
         m_match->selectedOnly = selectedOnly;
         f_match_choices->hide();
+        // Equal fits go to the cheapest at the rates shown: other rates, other prices.
+        const QString rates = label_euro->text() + u' ' + label_dollar->text();
+        if (m_match->rates != rates) m_match->index.reset();
+        m_match->rates = rates;
         if (m_match->index) {
             m_match->run = std::make_unique<MatchRun>(m_match->index, m_match->lines);
         } else {
@@ -1035,7 +1034,9 @@ void Tf_work::readPriceListForMatch() {
     }
     matching::PriceIndex& index = *m_match->index;
     for (int row = index.size(); row < SQL_compo.rowCount(); ++row) {
-        index.add(SQL_compo.utf8(row, name), SQL_compo.utf8(row, article));
+        index.add(SQL_compo.utf8(row, name), SQL_compo.utf8(row, article),
+                  priceInRoubles(SQL_compo.value(row, u"fcena"), SQL_compo.value(row, u"fvaluta"),
+                                 label_euro->text(), label_dollar->text()));
         m_match->ids.push_back(SQL_compo.value(row, id).toLongLong());
     }
     l_match->setText(QString("Чтение прайс-листа: %1 позиций").arg(index.size()));
@@ -1072,7 +1073,7 @@ void Tf_work::applyMatch() {
     const int keep = SQL_compo.currentRow();
     const int name = SQL_compo.columnIndex(u"Fdescr");
     QStringList failures;
-    int filled = 0, choose = 0, none = 0;
+    int filled = 0, choose = 0, none = 0, cheapest = 0;
     for (size_t i = 0; i < run->lines().size(); ++i) {
         const int line = run->lines()[i].line;
         const matching::Verdict& v = run->verdicts()[i];
@@ -1088,6 +1089,9 @@ void Tf_work::applyMatch() {
             o.article = SQL_compo.value(c.item, u"farticul");
             o.price = SQL_compo.value(c.item, u"fcena");
             o.currency = SQL_compo.value(c.item, u"fvaluta");
+            o.supplier = nameById(SQL_firms, SQL_compo.value(c.item, u"ffirm"), false);
+            o.why = whyOffered(*m_match->index, run->lines()[i].name, run->lines()[i].model,
+                               c.item);
             offers.push_back(o);
         }
         if (v.fill) {
@@ -1106,8 +1110,15 @@ void Tf_work::applyMatch() {
             }
             ++filled;
             m_match->offers[line] = offers;
+            if (v.equalFits > 1) ++cheapest;
             markLine(line, MatchMark::Filled,
-                     QString("Подобрано автоматически (оценка %1)").arg(offers.front().score));
+                     v.equalFits > 1
+                         ? QString("Подобрано автоматически: самая дешёвая из %1 подходящих "
+                                   "одинаково (оценка %2)")
+                               .arg(v.equalFits)
+                               .arg(offers.front().score)
+                         : QString("Подобрано автоматически (оценка %1)")
+                               .arg(offers.front().score));
         } else {
             forgetLineMatch(line);
             m_match->offers[line] = offers;
@@ -1123,11 +1134,13 @@ void Tf_work::applyMatch() {
     }
     if (m_match->undo.empty()) m_match->undo = std::move(previous);
     if (keep >= 0 && keep < SQL_compo.rowCount()) SQL_compo.setCurrentRow(keep);
-    endMatch(QString("Подобрано: %1 из %2. Выбрать из вариантов: %3. Не найдено: %4.")
+    endMatch(QString("Подобрано: %1 из %2 (самая дешёвая из равных: %5). Выбрать из "
+                     "вариантов: %3. Не найдено: %4.")
                  .arg(filled)
                  .arg(run->lines().size())
                  .arg(choose)
-                 .arg(none));
+                 .arg(none)
+                 .arg(cheapest));
     if (!failures.isEmpty()) {
         const qsizetype shown = std::min<qsizetype>(failures.size(), 10);
         prompts().error(

@@ -102,6 +102,7 @@ class Tf_work : public QWidget {
     QPushButton* btn_match_selected;  // the selected lines, items or not
     QPushButton* btn_match_undo;      // the last run back, while the kit is unsaved
     QPushButton* btn_match_stop;
+    QPushButton* btn_match_accept;  // the first offer of the selected (or all yellow) lines
     QProgressBar* pb_match;
     QLabel* l_match;
     MatchChoices* f_match_choices;  // the best five of a line, to choose from
@@ -109,6 +110,7 @@ class Tf_work : public QWidget {
     void btn_match_selectedClick();
     void btn_match_undoClick();
     void btn_match_stopClick();
+    void btn_match_acceptClick();  // work_window_match_bulk.cpp
     bool matchRunning() const;
 
     // Where the kit grid stands; FormResize keeps it there.

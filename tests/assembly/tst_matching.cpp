@@ -2,6 +2,8 @@
 
 #include "assembly/matching.h"
 
+Q_DECLARE_METATYPE(std::vector<matching::Candidate>)
+
 using matching::Kind;
 using matching::PriceIndex;
 
@@ -150,8 +152,25 @@ class MatchingTest : public QObject {
                                  << "MVA20-1-025-C" << 7 << 7;
         QTest::newRow("full description") << "Выключатель автоматический ВА47-29 1Р 16А С"
                                           << "" << 4 << 4;
-        QTest::newRow("rating missing: 1P or 3P") << "Автомат ВА47-29 16А"
-                                                  << "" << -1 << -1;
+        // The poles left open: 1P and 3P fit alike, no price known, the first is taken.
+        QTest::newRow("rating left open: equal fits") << "Автомат ВА47-29 16А"
+                                                      << "" << 4 << 4;
+        QTest::newRow("current contradicted: 16 А, only 25 А 3P sold")
+            << "Выключатель автоматический ВА47-29 3P 20А C"
+            << "" << -1 << -1;
+        QTest::newRow("designer's description in lower case")
+            << "Кабель силовой с медными жилами в поливинилхлоридной оболочке"
+            << "ВВГнг(А)-LS 3х2,5" << 1 << 1;
+        QTest::newRow("another series named") << "Выключатель автоматический ВМ63 1P 16А C"
+                                              << "" << -1 << 4;
+        QTest::newRow("curve contradicted") << "Выключатель автоматический ВА47-29 1P 16А D"
+                                            << "" << -1 << -1;
+        QTest::newRow("compact code: C16 and 3P read as curve, current, poles")
+            << "Автомат"
+            << "ВА47-29 C16 3Р" << 5 << 5;
+        QTest::newRow("essential unsaid: colour the item does not state")
+            << "Коробка распаячная 100х100х50 IP55 белая"
+            << "" << -1 << 11;
         QTest::newRow("size not in the list") << "Кабель ВВГнг-LS 3х6"
                                               << "" << -1 << -1;
         QTest::newRow("cable by model") << "Кабель"
@@ -177,23 +196,173 @@ class MatchingTest : public QObject {
         if (offeredFirst >= 0) QCOMPARE(v.offered.at(0).item, offeredFirst);
     }
 
-    void judgeWantsAClearLead() {
+    // The verdict on candidates already scored: a threshold row on each side of every
+    // boundary a fill depends on.
+    void judge_data() {
         using C = matching::Candidate;
-        QCOMPARE(matching::judge({}).fill, std::nullopt);
-        QCOMPARE(matching::judge({C{3, 90, Kind::ArticleEqual, 0.2}}).fill, 3);
-        QCOMPARE(matching::judge({C{3, 40, Kind::Alike, 1}}).fill, std::nullopt);
-        QCOMPARE(matching::judge({C{3, 58, Kind::Alike, 1}}).fill, 3);
-        QCOMPARE(matching::judge({C{3, 90, Kind::ArticleEqual, 1}, C{4, 88, Kind::ArticleEqual, 1}})
-                     .fill,
-                 std::nullopt);
-        QCOMPARE(
-            matching::judge({C{3, 90, Kind::ArticleEqual, 1}, C{4, 70, Kind::ModelInName, 1}}).fill,
-            3);
-        // The model stands in the name, but the line says more than the item does.
-        QCOMPARE(matching::judge({C{3, 75, Kind::ModelInName, 0.6}}).fill, std::nullopt);
+        QTest::addColumn<std::vector<C>>("ranked");
+        QTest::addColumn<int>("filled");  // -1: none
+        QTest::addColumn<int>("equalFits");
+        auto alike = [](int item, double score, double cover = 1, int clashes = 0,
+                        int missing = 0, double price = qQNaN()) {
+            C c{item, score, Kind::Alike, cover};
+            c.matched = 2;
+            c.clashes = clashes;
+            c.missing = c.open = missing;
+            c.price = price;
+            return c;
+        };
+        QTest::newRow("nothing") << std::vector<C>{} << -1 << 0;
+        QTest::newRow("score just under the fill") << std::vector<C>{alike(3, 44.9)} << -1 << 0;
+        QTest::newRow("score at the fill") << std::vector<C>{alike(3, 45)} << 3 << 1;
+        QTest::newRow("cover just under") << std::vector<C>{alike(3, 90, 0.79)} << -1 << 0;
+        QTest::newRow("cover at the bound") << std::vector<C>{alike(3, 90, 0.8)} << 3 << 1;
+        auto many = [&](int matched, double cover) {
+            C c = alike(3, 20, cover);
+            c.matched = matched;
+            return c;
+        };
+        QTest::newRow("many alike, cover at its bound") << std::vector<C>{many(6, 0.7)} << 3 << 1;
+        QTest::newRow("many alike, cover just under") << std::vector<C>{many(6, 0.69)} << -1 << 0;
+        QTest::newRow("one alike too few") << std::vector<C>{many(5, 0.75)} << -1 << 0;
+        QTest::newRow("a clash never fills") << std::vector<C>{alike(3, 99, 1, 1)} << -1 << 0;
+        QTest::newRow("an essential unsaid never fills")
+            << std::vector<C>{alike(3, 99, 1, 0, 1)} << -1 << 0;
+        QTest::newRow("a clashing item first does not stop the fitting one")
+            << std::vector<C>{alike(1, 99, 1, 1), alike(3, 60)} << 3 << 1;
+        QTest::newRow("article fills though the words differ")
+            << std::vector<C>{C{3, 85, Kind::ArticleEqual, 0.2}} << 3 << 1;
+        QTest::newRow("equal fits: the cheapest")
+            << std::vector<C>{alike(3, 70, 1, 0, 0, 500), alike(4, 68, 1, 0, 0, 120),
+                              alike(5, 66, 1, 0, 0, 300)}
+            << 4 << 3;
+        QTest::newRow("equal fits: a price unknown is not the cheapest")
+            << std::vector<C>{alike(3, 70), alike(4, 69, 1, 0, 0, 900)} << 4 << 2;
+        QTest::newRow("score apart more than the band: not equal")
+            << std::vector<C>{alike(3, 70, 1, 0, 0, 500), alike(4, 64.9, 1, 0, 0, 10)} << 3 << 1;
+        QTest::newRow("score apart at the band: equal")
+            << std::vector<C>{alike(3, 70, 1, 0, 0, 500), alike(4, 65, 1, 0, 0, 10)} << 4 << 2;
+        QTest::newRow("a cheaper one that clashes is no equal fit")
+            << std::vector<C>{alike(3, 70, 1, 0, 0, 500), alike(4, 70, 1, 1, 0, 10)} << 3 << 1;
+        QTest::newRow("a cheaper one leaving more unsaid is no equal fit")
+            << std::vector<C>{alike(3, 70, 1, 0, 0, 500), alike(4, 70, 1, 0, 1, 10)} << 3 << 1;
+        QTest::newRow("the same article from two suppliers: the cheaper")
+            << std::vector<C>{C{3, 90, Kind::ArticleEqual, 1, 0, 0, 0, 0, 0, 700},
+                              C{4, 85, Kind::ArticleEqual, 1, 0, 0, 0, 0, 0, 650},
+                              alike(5, 80, 1, 0, 0, 1)}
+            << 4 << 2;
+    }
+    void judge() {
+        QFETCH(std::vector<matching::Candidate>, ranked);
+        QFETCH(int, filled);
+        QFETCH(int, equalFits);
+        const matching::Verdict v = matching::judge(ranked);
+        QCOMPARE(v.fill.value_or(-1), filled);
+        QCOMPARE(v.equalFits, equalFits);
+        if (v.fill) QCOMPARE(v.offered.at(0).item, *v.fill);
+    }
+
+    void offersAtMostFiveUnlessMoreFitEqually() {
+        using C = matching::Candidate;
         std::vector<C> many;
-        for (int i = 0; i < 8; ++i) many.push_back(C{i, 50.0 - i, Kind::Alike, 1});
+        for (int i = 0; i < 8; ++i) many.push_back(C{i, 30.0 - i, Kind::Alike, 1});
         QCOMPARE(matching::judge(many).offered.size(), size_t(matching::kOffered));
+        std::vector<C> equal;
+        for (int i = 0; i < 9; ++i) {
+            C c{i, 70, Kind::Alike, 1};
+            c.price = 100 - i;
+            equal.push_back(c);
+        }
+        const matching::Verdict v = matching::judge(equal);
+        QCOMPARE(v.offered.size(), size_t(9));
+        QCOMPARE(v.fill, 8);
+        for (size_t i = 1; i < v.offered.size(); ++i)
+            QVERIFY(v.offered[i - 1].price <= v.offered[i].price);
+    }
+
+    // How a candidate is scored: what weighs and how much.
+    void scoring() {
+        const PriceIndex index = cablesAndBreakers();
+        auto scoreOf = [&](const QString& name, const QString& model, int item) {
+            for (const auto& c : index.candidates(name, model, 20))
+                if (c.item == item) return c;
+            return matching::Candidate{};
+        };
+        // A number the item states otherwise (16 А against 25 А) takes most of the score:
+        const auto same = scoreOf("Выключатель автоматический ВА47-29 3P 16А C", "", 5);
+        const auto other = scoreOf("Выключатель автоматический ВА47-29 3P 16А C", "", 6);
+        QCOMPARE(same.clashes, 0);
+        QCOMPARE(other.clashes, 1);
+        QVERIFY2(other.score < same.score * 0.5, qPrintable(QString::number(other.score)));
+        // …a number the item leaves unsaid lowers it, less:
+        const auto unsaid = scoreOf("Коробка распаячная 100х100х50 IP55 40А", "", 11);
+        const auto said = scoreOf("Коробка распаячная 100х100х50 IP55", "", 11);
+        QCOMPARE(unsaid.open, 1);
+        QVERIFY(unsaid.score < said.score);
+        QVERIFY(unsaid.score > said.score * 0.5);
+        // Numbers outside any attribute (a series' 29 against 63): one the item states
+        // otherwise halves the score, one it merely lacks takes 15 % off.
+        PriceIndex numbers;
+        numbers.add("Альфа 63", "");
+        numbers.add("Альфа", "");
+        numbers.add("Гамма Дельта", "");
+        QVERIFY(numbers.build());
+        auto scoreIn = [](const PriceIndex& index, const QString& line, int item) {
+            for (const auto& c : index.candidates(line, u"", 10))
+                if (c.item == item) return c.score;
+            return -1.0;
+        };
+        const double otherNumber = scoreIn(numbers, "Альфа 29", 0);
+        const double noNumber = scoreIn(numbers, "Альфа 29", 1);
+        QVERIFY2(otherNumber > 0 && otherNumber < 0.6 * noNumber,
+                 qPrintable(QString("%1 %2").arg(otherNumber).arg(noNumber)));
+        // A number lacking weighs 0.85 where a word no item has, as telling, weighs nothing.
+        const double lacksNumber = scoreIn(numbers, "Альфа 777", 1);
+        const double lacksWord = scoreIn(numbers, "Альфа Жжжж", 1);
+        QVERIFY2(qAbs(lacksNumber / lacksWord - 0.85) < 1e-6,
+                 qPrintable(QString("%1 %2").arg(lacksNumber).arg(lacksWord)));
+
+        // The shares: 0.7 of the score is how much of the line the item holds, 0.3 how much
+        // of the item the line holds (two words of one rarity each here).
+        PriceIndex words;
+        words.add("Альфа Бета", "");
+        words.add("Гамма Дельта", "");
+        QVERIFY(words.build());
+        const auto itemSaysMore = words.candidates(u"Альфа", u"");
+        QVERIFY(!itemSaysMore.empty());
+        QCOMPARE(itemSaysMore[0].item, 0);
+        QVERIFY(qAbs(itemSaysMore[0].score - 60 * (0.7 + 0.3 * 0.5)) < 0.01);
+        const auto lineSaysMore = words.candidates(u"Альфа Бета Гамма", u"");
+        QVERIFY(!lineSaysMore.empty());
+        QCOMPARE(lineSaysMore[0].item, 0);
+        QVERIFY2(qAbs(lineSaysMore[0].score - 60 * (0.7 * 2 / 3 + 0.3 * 1)) < 0.01,
+                 qPrintable(QString::number(lineSaysMore[0].score)));
+    }
+
+    // A word of two letters is no shortening of a longer one: «КМ» is not «КМТ».
+    void twoLettersAreNoAbbreviation() {
+        PriceIndex index;
+        index.add("Коробка КМТ белая", "");
+        index.add("Коробка белая", "");
+        QVERIFY(index.build());
+        const auto found = index.candidates(u"Коробка КМ белая", u"");
+        QVERIFY(!found.empty());
+        QCOMPARE(found[0].item, 1);
+    }
+
+    // Equal fits take the cheapest, in roubles as the caller gave them.
+    void cheapestOfEqualFits() {
+        PriceIndex index;
+        index.add("Кабель ВВГнг(А)-LS 3х2,5 ГОСТ Кольчугино", "K1", 95.0);
+        index.add("Каб. ВВГнгLS 3x2.5 мм² Севкабель", "S1", 1.1 * 80);  // 1.10 USD at 80
+        index.add("ВВГнг(А)-LS 3*2,5 ок(N)-0,66", "", 120.0);
+        index.add("Кабель ВВГнг(А)-LS 3х1,5 ГОСТ", "K2", 10.0);
+        QVERIFY(index.build());
+        const matching::Verdict v = index.match(u"Кабель ВВГнг(А)-LS 3х2,5", u"");
+        QCOMPARE(v.fill, 1);
+        QVERIFY(v.equalFits >= 2);
+        for (const auto& c : v.offered)
+            if (c.item == 3) QVERIFY(c.clashes > 0);
     }
 
     void emptyIndexAndEmptyLine() {

@@ -90,9 +90,12 @@ class WorkMatchingTest : public QObject {
         QCOMPARE(kitCell(w, 1, kit::kSum), QString("1577,6"));  // 10,5 USD × 75,1234 × 2
         QCOMPARE(kitCell(w, 2, kit::kPriceName), QString("Кабель ВВГ 3x2.5 ГОСТ"));
         QCOMPARE(kitLine(w, 2), b.droppedLine("Кабель ВВГ 3x2.5 ГОСТ", 2));
-        // «Автомат / ВА47»: 16 А or 25 А, nothing says which. Not filled, but offered.
-        QCOMPARE(kitCell(w, 3, kit::kPriceName), QString());
-        QVERIFY(w->l_match->text().contains("Подобрано: 2 из 3"));
+        // «Автомат / ВА47»: 16 А or 25 А, nothing says which, so both fit: the cheaper
+        // (150 against 160 roubles) fills it, and the status says so.
+        QCOMPARE(kitLine(w, 3), b.droppedLine("Выключатель автоматический ВА47-29 1P 16А", 3));
+        QVERIFY2(w->l_match->text().contains("Подобрано: 3 из 3 (самая дешёвая из равных: 1)"),
+                 qPrintable(w->l_match->text()));
+        QVERIFY(w->StringGrid1->item(2, 0)->toolTip().contains("самая дешёвая из 2"));
         QVERIFY(w->btn_match_undo->isEnabled());
 
         w->StringGrid1->setCurrentCell(2, 0);
@@ -102,6 +105,10 @@ class WorkMatchingTest : public QObject {
         QStringList offered;
         for (int r = 0; r < choices->rowCount(); ++r) offered << choices->item(r, 1)->text();
         QVERIFY(offered.contains("Выключатель автоматический ВА47-29 1P 25А"));
+        // Each with its supplier and price, the filled one first.
+        QCOMPARE(offered.value(0), QString("Выключатель автоматический ВА47-29 1P 16А"));
+        QVERIFY(!choices->item(0, 2)->text().isEmpty());
+        QCOMPARE(choices->item(0, 4)->text(), QString("150"));
         const int pick = int(offered.indexOf("Выключатель автоматический ВА47-29 1P 25А"));
         const QRect cell = choices->visualRect(choices->model()->index(pick, 1));
         QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, cell.center());
@@ -111,6 +118,46 @@ class WorkMatchingTest : public QObject {
         QTest::mouseClick(w->btn_match_undo, Qt::LeftButton);
         QCOMPARE((QStringList{kitLine(w, 1), kitLine(w, 2), kitLine(w, 3)}), before);
         QVERIFY(!w->btn_match_undo->isEnabled());
+    }
+
+    // «Принять первый вариант» without a selection asks once and fills every yellow line
+    // with its first offer; «Отменить подбор» takes that back too.
+    void acceptsTheFirstOffers() {
+        Bench b;
+        Tf_work* w = b.w;
+        // Nothing in the list is white: the breakers are offered, not filled.
+        setKitCell(w, 3, kit::kName, "Автомат белый");
+        const QString before = kitLine(w, 3);
+        b.runMatch(w->btn_match);
+        QCOMPARE(kitCell(w, 3, kit::kPriceName), QString());
+        QVERIFY(w->btn_match_accept->isEnabled());
+        w->StringGrid1->clearSelection();
+        b.t.prompts.answers = {false};
+        QTest::mouseClick(w->btn_match_accept, Qt::LeftButton);
+        QCOMPARE(b.t.prompts.questions().size(), 1);
+        QCOMPARE(kitCell(w, 3, kit::kPriceName), QString());
+        QTest::mouseClick(w->btn_match_accept, Qt::LeftButton);
+        QCOMPARE(b.t.prompts.questions().size(), 2);
+        QVERIFY(b.t.prompts.questions().last().contains("(1)"));
+        QVERIFY(kitCell(w, 3, kit::kPriceName).startsWith("Выключатель автоматический ВА47-29"));
+        QVERIFY(w->l_match->text().contains("Принят первый вариант: 1 из 1"));
+        QTest::mouseClick(w->btn_match_undo, Qt::LeftButton);
+        QCOMPARE(kitLine(w, 3), before);
+    }
+
+    // Of equal fits the cheapest in roubles at the rates shown; other rates, another pick.
+    void cheapestAtTheRatesShown() {
+        Bench b("insert into tcomponents (Fdescr, farticul, ffirm, fcena, fgroup, fvaluta) "
+                "values ('Кабель ВВГ 3х2,5 ГОСТ Севкабель', 'S-25', 2, '0,7', 2, 'USD')");
+        Tf_work* w = b.w;
+        b.runMatch(w->btn_match);
+        // 0,70 USD × 75,1234 = 52,59 roubles, less than 55,50.
+        QCOMPARE(kitCell(w, 2, kit::kPriceName), QString("Кабель ВВГ 3х2,5 ГОСТ Севкабель"));
+        w->label_dollar->setText("90");  // 63 roubles now
+        w->StringGrid1->clearSelection();
+        w->StringGrid1->setRangeSelected(QTableWidgetSelectionRange(1, 0, 1, 2), true);
+        b.runMatch(w->btn_match_selected);
+        QCOMPARE(kitCell(w, 2, kit::kPriceName), QString("Кабель ВВГ 3x2.5 ГОСТ"));
     }
 
     // Lines that have an item stay as they are, unless the user selects them and asks.
@@ -134,7 +181,8 @@ class WorkMatchingTest : public QObject {
         b.runMatch(w->btn_match_selected);
         QCOMPARE(kitCell(w, 2, kit::kPriceName), QString("Кабель ВВГ 3x2.5 ГОСТ"));
         QCOMPARE(kitLine(w, 1), first);
-        QCOMPARE(kitCell(w, 3, kit::kPriceName), QString());
+        QCOMPARE(kitCell(w, 3, kit::kPriceName),
+                 QString("Выключатель автоматический ВА47-29 1P 16А"));
 
         // Matched again, line 1 alone changes nothing: the last run that did stays undoable.
         w->StringGrid1->clearSelection();
@@ -211,6 +259,7 @@ class WorkMatchingTest : public QObject {
         w->btn_add_my_complectsClick();
         QVERIFY(!w->btn_match_undo->isEnabled());
         // The list was read again by the save: the next run builds its index anew.
+        setKitCell(w, 3, kit::kPriceName, QString());
         b.runMatch(w->btn_match);
         QVERIFY(w->l_match->text().contains("из 1"));
         QVERIFY(w->StringGrid1->item(2, 0)->background() != QBrush());
