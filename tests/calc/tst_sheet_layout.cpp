@@ -378,6 +378,27 @@ class TestSheetLayout : public QObject {
         }
     }
 
+    // A kit stores a line without an item (a section title, a line left unmatched) with its
+    // sum, quantity or coefficient empty: the export goes on, names the design's line and
+    // gives it no sum, so the block still adds up to the object's cost.
+    void linesWithoutAnItemShownWithoutASum() {
+        ReportKitLine title = kitLine("", "", "", "", "");
+        title.fdescr_pro = "Электроосвещение";
+        ReportKitLine unmatched = kitLine("нэт", "шт", "5", "", "");
+        unmatched.fdescr_pro = " Светильник Кд-1 ";
+        const auto p = project("Школа", "20",
+                               {object("Щит", "20", 1,
+                                       {title, kitLine("Кабель", "м", "2", "20", "1"),
+                                        unmatched})});
+        QVERIFY(exportProblems(p).isEmpty());
+        const auto ops = layoutProject(p);
+        QCOMPARE(contentAt(ops, "A3")->text, QStringLiteral("Без позиции: Электроосвещение"));
+        QCOMPARE(contentAt(ops, "A5")->text, QStringLiteral("Без позиции: Светильник Кд-1"));
+        QCOMPARE(contentAt(ops, "C5")->number, 5.0);
+        for (const char* empty : {"D3", "F3", "D5", "E5", "F5"}) QVERIFY2(!contentAt(ops, empty), empty);
+        QCOMPARE(contentAt(ops, "F6")->text, QStringLiteral("=sum(F3:F5)"));
+    }
+
     // Costs never computed are named, object by object, and the project's own.
     void costsNeverComputedAreNamed() {
         const auto p = project(" П ", " ",

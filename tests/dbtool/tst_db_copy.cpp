@@ -12,7 +12,7 @@ namespace {
 
 const char* const kTables[] = {"tfirms",         "tgroups",        "tcomponents",   "tprojects",
                                "tobjects",       "tpro_complects", "tmy_complects", "tfirm_sources",
-                               "tprice_history", "trates"};
+                               "tprice_history", "trates",         "tpro_profiles"};
 
 // An estimator's file as the program leaves it after some years: every table, Cyrillic
 // texts, an empty text beside a NULL, texts with tabs, line feeds and backslashes, gaps in
@@ -44,6 +44,9 @@ const char* const kFixture[] = {
     "create table trates (_id integer primary key autoincrement, fdate varchar(10), fdate_req "
     "varchar(10), fcode varchar(3), fnominal varchar(10), fvalue varchar(50), ffetched "
     "varchar(19))",
+    "create table tpro_profiles (_id integer primary key autoincrement, fproject integer, "
+    "flayout varchar(4000), fnumcols varchar(100))",
+    "insert into tpro_profiles values (2, 3, 'ПОЗ|NAME|MODEL|UNIT|QTY', '2;3;4;5;0;6;0;0')",
     "insert into tfirms values (1, 'ЭлектроСнаб', '1;2;3;0;4'), (4, 'Щит-Маркет', ''), "
     "(9, 'Уходит', NULL)",
     "delete from tfirms where _id = 9",

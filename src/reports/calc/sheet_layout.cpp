@@ -1,6 +1,7 @@
 #include "reports/calc/sheet_layout.h"
 
 #include "reports/project_cost_check.h"
+#include "reports/report_query.h"
 #include "store/app_error.h"
 #include "store/textnum.h"
 
@@ -68,9 +69,20 @@ void writeHeaderRow(SheetWriter& out) {
     }
 }
 
+// A documentation line the kit gave no item (a section title, a line left unmatched): its
+// name as the design states it, and no price, sum or formula, so that the block's sum
+// takes nothing from it, as the object's cost does not.
+void writeItemlessLine(SheetWriter& out, const ReportKitLine& line, int row) {
+    out.text(u'A', row,
+             QStringLiteral("Без позиции: ") + textnum::trimmed(line.fdescr_pro));
+    out.text(u'B', row, textnum::trimmed(line.fizm));
+    out.value(u'C', row, textnum::read(line.fquantity));
+}
+
 // The line's numbers were checked by exportProblems(); a line whose quantity and sum
 // are both zero has no unit price.
 void writeKitLine(SheetWriter& out, const ReportKitLine& line, int row) {
+    if (isItemless(line.fdescr_f, line.fsumm)) return writeItemlessLine(out, line, row);
     const auto quantity = textnum::read(line.fquantity);
     out.text(u'A', row, textnum::trimmed(line.fdescr_f));
     out.text(u'B', row, textnum::trimmed(line.fizm));
@@ -159,6 +171,7 @@ QStringList exportProblems(const ReportProject& project) {
     for (const ReportObject& object : project.objects) {
         for (size_t i = 0; i < object.lines.size(); ++i) {
             const ReportKitLine& line = object.lines[i];
+            if (isItemless(line.fdescr_f, line.fsumm)) continue;
             const QStringList faults = kitLineProblems(line);
             if (faults.isEmpty()) continue;
             problems << QStringLiteral("объект %1, строка %2 комплекта %3: %4")
