@@ -310,6 +310,10 @@ const WordEntry kWords[] = {
     {Attr::Places, u"3", u"трехместн"},
     {Attr::Places, u"4", u"четырехместн"},
     {Attr::Places, u"5", u"пятиместн"},
+    // A socket's «двойная», «тройная» (a switch's «двойной» is its keys).
+    {Attr::Places, u"1", u"одинарн*", u"розетка"},
+    {Attr::Places, u"2", u"двойн*", u"розетка"},
+    {Attr::Places, u"3", u"тройн*", u"розетка"},
     {Attr::Poles, u"1", u"однополюсн"},
     {Attr::Poles, u"2", u"двухполюсн"},
     {Attr::Poles, u"3", u"трехполюсн"},
@@ -1437,6 +1441,24 @@ void knownNames(QStringView text, const std::vector<quint64>& known, Attributes&
         if (!read1 && w[i].size() >= 4 && isKnown(one))
             into.values.push_back(
                 {Attr::Maker, QString::fromStdString(one).toStdU16String(), 0, 0, w[i].toString()});
+    }
+}
+
+void seriesNamed(QStringView text, Attributes& into) {
+    const std::vector<QStringView> w = wordsOf(text);
+    for (size_t i = 0; i + 1 < w.size(); ++i) {
+        const QString lower = w[i].toString().toLower();
+        if (lower != u"серия" && lower != u"серии" && lower != u"сер" && lower != u"series")
+            continue;
+        const QStringView name = w[i + 1];
+        if (!name.front().isUpper()) continue;
+        const std::string sound = soundOf(name);
+        if (sound.size() < kShortestName) continue;
+        const std::u16string value = QString::fromStdString(sound).toStdU16String();
+        if (std::none_of(into.values.begin(), into.values.end(), [&](const AttrValue& v) {
+                return v.key == Attr::Maker && v.value == value;
+            }))
+            into.values.push_back({Attr::Maker, value, 0, 0, name.toString()});
     }
 }
 

@@ -1117,6 +1117,8 @@ Attributes PriceIndex::lineAttributes(QStringView lineName, QStringView model) c
     knownNames(lineName, d->names, a);
     knownNames(model, d->names, m);
     mergeAttributes(a, m);
+    seriesNamed(lineName, a);
+    seriesNamed(model, a);
     return a;
 }
 
