@@ -1068,10 +1068,14 @@ Verdict judge(std::vector<Candidate> ranked) {
         // be stated alike, and most of its words found.
         // A line stating many attributes, all alike, needs fewer of its other words: a
         // designer's «с медными жилами, не распространяющий горение» says the mark again.
+        // So does a line whose model the item's name holds whole, every attribute alike.
         const bool strong =
             article || (top.clashes == 0 && top.missing == 0 &&
                         ((top.score >= kStrong && top.cover >= kCovered) ||
-                         (top.matched >= kManyAlike && top.cover >= kCoveredByMany)));
+                         (top.matched >= kManyAlike && top.cover >= kCoveredByMany) ||
+                         (top.open == 0 &&
+                          ((top.kind == Kind::ModelInName && top.cover >= kCoveredByModel) ||
+                           (top.matched >= kAllAlike && top.cover >= kCoveredAllAlike)))));
         if (strong) {
             double runnerUp = 0;
             for (const Candidate& c : ranked) {

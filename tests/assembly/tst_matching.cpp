@@ -225,6 +225,30 @@ class MatchingTest : public QObject {
         QTest::newRow("many alike, cover at its bound") << std::vector<C>{many(6, 0.7)} << 3 << 1;
         QTest::newRow("many alike, cover just under") << std::vector<C>{many(6, 0.69)} << -1 << 0;
         QTest::newRow("one alike too few") << std::vector<C>{many(5, 0.75)} << -1 << 0;
+        auto byModel = [&](double cover, int open) {
+            C c = alike(3, 62, cover);
+            c.kind = Kind::ModelInName;
+            c.open = open;
+            return c;
+        };
+        QTest::newRow("model in the name, all alike, half the line")
+            << std::vector<C>{byModel(0.5, 0)} << 3 << 1;
+        QTest::newRow("model in the name, half the line less")
+            << std::vector<C>{byModel(0.49, 0)} << -1 << 0;
+        QTest::newRow("model in the name, an attribute unsaid")
+            << std::vector<C>{byModel(0.7, 1)} << -1 << 0;
+        auto allAlike = [&](int matched, double cover, int open) {
+            C c = alike(3, 20, cover);
+            c.matched = matched;
+            c.open = open;
+            return c;
+        };
+        QTest::newRow("four alike, none unsaid, whatever the score")
+            << std::vector<C>{allAlike(4, 0.85, 0)} << 3 << 1;
+        QTest::newRow("four alike, cover just under")
+            << std::vector<C>{allAlike(4, 0.84, 0)} << -1 << 0;
+        QTest::newRow("four alike, one unsaid") << std::vector<C>{allAlike(4, 0.9, 1)} << -1 << 0;
+        QTest::newRow("three alike are too few") << std::vector<C>{allAlike(3, 0.9, 0)} << -1 << 0;
         QTest::newRow("a clash never fills") << std::vector<C>{alike(3, 99, 1, 1)} << -1 << 0;
         QTest::newRow("an essential unsaid never fills")
             << std::vector<C>{alike(3, 99, 1, 0, 1)} << -1 << 0;
