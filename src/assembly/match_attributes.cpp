@@ -814,6 +814,8 @@ Attributes readAttributes(std::u16string_view s, int kindHint) {
                 if (startsWith(u, f(u"клавиш")) || u == f(u"кл")) key = Attr::Keys;
                 if (startsWith(u, f(u"местн"))) key = Attr::Places;
                 if (startsWith(u, f(u"модульн"))) key = Attr::Modules;
+                if (startsWith(u, f(u"канальн"))) key = Attr::Channels;
+                if (startsWith(u, f(u"портов"))) key = Attr::Ports;
                 if (key != Attr::Count_) {
                     for (size_t m = i; m <= at; ++m) lx[m].used = true;
                     add(a, key, value, l, lx[at]);
@@ -938,7 +940,12 @@ Attributes readAttributes(std::u16string_view s, int kindHint) {
         const bool glued = numberNext && numAt == i + 1 && !lx[numAt].blankBefore;
         if (numberNext) {
             const Lex& num = lx[numAt];
-            if (word == u"ip") {
+            // «IP 32-канальный» is a network recorder's channels, not a rating.
+            const bool numberGluedToWord =
+                numAt + 2 < lx.size() && lx[numAt + 1].t == Lex::Sep &&
+                lx[numAt + 1].text == u"-" && !lx[numAt + 1].blankBefore &&
+                lx[numAt + 2].t == Lex::Word && !lx[numAt + 2].blankBefore;
+            if (word == u"ip" && !numberGluedToWord) {
                 l.used = lx[numAt].used = true;
                 add(a, Attr::Ip, std::u16string(num.text), l, num);
                 i = numAt;

@@ -92,6 +92,10 @@ class MatchAttributesTest : public QObject {
         QTest::newRow("series is no colour") << "Выключатель серия Глосса" << int(Attr::Colour)
                                              << "";
         QTest::newRow("IP apart") << "Розетка IР 44" << int(Attr::Ip) << "IP44";
+        QTest::newRow("channels dashed") << "Видеорегистратор IP 32-канальный"
+                                         << int(Attr::Channels) << "каналов 32";
+        QTest::newRow("IP then channels is no rating") << "Видеорегистратор IP 32-канальный"
+                                                        << int(Attr::Ip) << "";
         QTest::newRow("places") << "Рамка 3-местная" << int(Attr::Places) << "мест 3";
         QTest::newRow("a double socket") << "Розетка двойная с з/к" << int(Attr::Places)
                                          << "мест 2";
