@@ -940,11 +940,13 @@ Attributes readAttributes(std::u16string_view s, int kindHint) {
         const bool glued = numberNext && numAt == i + 1 && !lx[numAt].blankBefore;
         if (numberNext) {
             const Lex& num = lx[numAt];
-            // «IP 32-канальный» is a network recorder's channels, not a rating.
+            // «IP 32-канальный», «IP 32 кан.» are a network recorder's channels, not a rating.
             const bool numberGluedToWord =
-                numAt + 2 < lx.size() && lx[numAt + 1].t == Lex::Sep &&
-                lx[numAt + 1].text == u"-" && !lx[numAt + 1].blankBefore &&
-                lx[numAt + 2].t == Lex::Word && !lx[numAt + 2].blankBefore;
+                (numAt + 2 < lx.size() && lx[numAt + 1].t == Lex::Sep &&
+                 lx[numAt + 1].text == u"-" && !lx[numAt + 1].blankBefore &&
+                 lx[numAt + 2].t == Lex::Word && !lx[numAt + 2].blankBefore) ||
+                (numAt + 1 < lx.size() && lx[numAt + 1].t == Lex::Word &&
+                 (startsWith(lx[numAt + 1].text, f(u"кан")) || lx[numAt + 1].text == u"ch"));
             if (word == u"ip" && !numberGluedToWord) {
                 l.used = lx[numAt].used = true;
                 add(a, Attr::Ip, std::u16string(num.text), l, num);

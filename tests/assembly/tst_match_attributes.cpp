@@ -94,6 +94,8 @@ class MatchAttributesTest : public QObject {
         QTest::newRow("IP apart") << "Розетка IР 44" << int(Attr::Ip) << "IP44";
         QTest::newRow("channels dashed") << "Видеорегистратор IP 32-канальный"
                                          << int(Attr::Channels) << "каналов 32";
+        QTest::newRow("IP then channels shortened") << "NVR IP 32 кан. 4 HDD" << int(Attr::Ip)
+                                                    << "";
         QTest::newRow("IP then channels is no rating") << "Видеорегистратор IP 32-канальный"
                                                         << int(Attr::Ip) << "";
         QTest::newRow("places") << "Рамка 3-местная" << int(Attr::Places) << "мест 3";
