@@ -809,9 +809,18 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     std::vector<quint64> codes;
     auto addCodes = [&](const Text& t) {
         quint16 from = 0;
+        quint16 runFrom = 0;  // where the run of chunks with a digit before this one began
+        bool run = false;
         for (quint16 end : t.chunkEnds) {
             const std::u16string_view chunk(t.compact.data() + from, end - from);
-            if (chunk.size() >= 4 && hasDigit(chunk)) codes.push_back(hashOf(u'a', chunk));
+            const bool digit = hasDigit(chunk);
+            if (chunk.size() >= 4 && digit) codes.push_back(hashOf(u'a', chunk));
+            // An article written in parts, a maker after it: «SKV62 00051 Сокол-Видео».
+            if (digit && run)
+                codes.push_back(hashOf(u'a', std::u16string_view(t.compact.data() + runFrom,
+                                                                 end - runFrom)));
+            if (!digit || !run) runFrom = from;
+            run = digit;
             from = end;
         }
     };

@@ -123,6 +123,8 @@ class MatchingTest : public QObject {
             << "ВА47-29 3Р С16" << 5 << int(Kind::ModelTokensInName);
         QTest::newRow("article in the line's name") << "Коробка KM41236 ИЭК"
                                                     << "" << 12 << int(Kind::CodeIsArticle);
+        QTest::newRow("article written in parts, the maker after it")
+            << "Розетка одноместная" << "PA16 004B Этюд" << 9 << int(Kind::CodeIsArticle);
         QTest::newRow("names alike, abbreviated") << "Розетка 2-местн. с заземл. белая"
                                                   << "" << 8 << int(Kind::Alike);
         QTest::newRow("names alike, sizes") << "Коробка распаечная 100*100*50"
