@@ -1013,6 +1013,17 @@ Attributes readAttributes(std::u16string_view s, int kindHint) {
                 i = end;
                 continue;
             }
+            // A breaker's «D25» is curve D, 25 А, not a diameter; inside a code glued to a
+            // number before it («ATX29-31D6C») it is neither.
+            const bool afterNumber = i > 0 && lx[i - 1].t == Lex::Num && !l.blankBefore;
+            if (glued && breakerLike && isCurveLetter(word) && !afterNumber) {
+                l.used = lx[numAt].used = true;
+                add(a, Attr::Curve, curveOf(word), l, l);
+                add(a, Attr::Current, numberText(num.num), num, num);
+                sawRating = true;
+                i = numAt;
+                continue;
+            }
             if (word == u"d" || word == u"д" || word == u"ф" || word == u"dn" ||
                 word == f(u"ду") || startsWith(word, f(u"диам"))) {
                 size_t end = numAt;
@@ -1020,14 +1031,6 @@ Attributes readAttributes(std::u16string_view s, int kindHint) {
                 for (size_t m = i; m <= end; ++m) lx[m].used = true;
                 add(a, Attr::Diameter, numberText(num.num), l, lx[end]);
                 i = end;
-                continue;
-            }
-            if (glued && breakerLike && isCurveLetter(word)) {
-                l.used = lx[numAt].used = true;
-                add(a, Attr::Curve, curveOf(word), l, l);
-                add(a, Attr::Current, numberText(num.num), num, num);
-                sawRating = true;
-                i = numAt;
                 continue;
             }
             if (glued && lampLike) {

@@ -43,6 +43,10 @@ class MatchAttributesTest : public QObject {
                                       << "характеристика C";
         QTest::newRow("C16 is current") << "Автомат ВА47-29 1P C16" << int(Attr::Current)
                                         << "16 А";
+        QTest::newRow("D25 is curve D, not a diameter") << "Выкл.авт. ВА47-29 1пол. D25"
+                                                        << int(Attr::Curve) << "характеристика D";
+        QTest::newRow("a code's D6 is no curve") << "Выключатель автоматический 3P C1,6 ATX29-31D6C"
+                                                 << int(Attr::Current) << "1,6 А";
         QTest::newRow("Cyrillic В6") << "Дифавтомат 1P+N В6 30 mA" << int(Attr::Curve)
                                      << "характеристика B";
         QTest::newRow("curve spelled") << "Автомат. выключатель 2п, 16А, хар-ка D"
