@@ -310,6 +310,10 @@ const WordEntry kWords[] = {
     {Attr::Places, u"3", u"трехместн"},
     {Attr::Places, u"4", u"четырехместн"},
     {Attr::Places, u"5", u"пятиместн"},
+    // A socket's «двойная», «тройная» (a switch's «двойной» is its keys).
+    {Attr::Places, u"1", u"одинарн*", u"розетка"},
+    {Attr::Places, u"2", u"двойн*", u"розетка"},
+    {Attr::Places, u"3", u"тройн*", u"розетка"},
     {Attr::Poles, u"1", u"однополюсн"},
     {Attr::Poles, u"2", u"двухполюсн"},
     {Attr::Poles, u"3", u"трехполюсн"},
@@ -810,6 +814,8 @@ Attributes readAttributes(std::u16string_view s, int kindHint) {
                 if (startsWith(u, f(u"клавиш")) || u == f(u"кл")) key = Attr::Keys;
                 if (startsWith(u, f(u"местн"))) key = Attr::Places;
                 if (startsWith(u, f(u"модульн"))) key = Attr::Modules;
+                if (startsWith(u, f(u"канальн"))) key = Attr::Channels;
+                if (startsWith(u, f(u"портов"))) key = Attr::Ports;
                 if (key != Attr::Count_) {
                     for (size_t m = i; m <= at; ++m) lx[m].used = true;
                     add(a, key, value, l, lx[at]);
@@ -934,7 +940,14 @@ Attributes readAttributes(std::u16string_view s, int kindHint) {
         const bool glued = numberNext && numAt == i + 1 && !lx[numAt].blankBefore;
         if (numberNext) {
             const Lex& num = lx[numAt];
-            if (word == u"ip") {
+            // «IP 32-канальный», «IP 32 кан.» are a network recorder's channels, not a rating.
+            const bool numberGluedToWord =
+                (numAt + 2 < lx.size() && lx[numAt + 1].t == Lex::Sep &&
+                 lx[numAt + 1].text == u"-" && !lx[numAt + 1].blankBefore &&
+                 lx[numAt + 2].t == Lex::Word && !lx[numAt + 2].blankBefore) ||
+                (numAt + 1 < lx.size() && lx[numAt + 1].t == Lex::Word &&
+                 (startsWith(lx[numAt + 1].text, f(u"кан")) || lx[numAt + 1].text == u"ch"));
+            if (word == u"ip" && !numberGluedToWord) {
                 l.used = lx[numAt].used = true;
                 add(a, Attr::Ip, std::u16string(num.text), l, num);
                 i = numAt;
@@ -1000,6 +1013,17 @@ Attributes readAttributes(std::u16string_view s, int kindHint) {
                 i = end;
                 continue;
             }
+            // A breaker's «D25» is curve D, 25 А, not a diameter; inside a code glued to a
+            // number before it («ATX29-31D6C») it is neither.
+            const bool afterNumber = i > 0 && lx[i - 1].t == Lex::Num && !l.blankBefore;
+            if (glued && breakerLike && isCurveLetter(word) && !afterNumber) {
+                l.used = lx[numAt].used = true;
+                add(a, Attr::Curve, curveOf(word), l, l);
+                add(a, Attr::Current, numberText(num.num), num, num);
+                sawRating = true;
+                i = numAt;
+                continue;
+            }
             if (word == u"d" || word == u"д" || word == u"ф" || word == u"dn" ||
                 word == f(u"ду") || startsWith(word, f(u"диам"))) {
                 size_t end = numAt;
@@ -1007,14 +1031,6 @@ Attributes readAttributes(std::u16string_view s, int kindHint) {
                 for (size_t m = i; m <= end; ++m) lx[m].used = true;
                 add(a, Attr::Diameter, numberText(num.num), l, lx[end]);
                 i = end;
-                continue;
-            }
-            if (glued && breakerLike && isCurveLetter(word)) {
-                l.used = lx[numAt].used = true;
-                add(a, Attr::Curve, curveOf(word), l, l);
-                add(a, Attr::Current, numberText(num.num), num, num);
-                sawRating = true;
-                i = numAt;
                 continue;
             }
             if (glued && lampLike) {
@@ -1437,6 +1453,24 @@ void knownNames(QStringView text, const std::vector<quint64>& known, Attributes&
         if (!read1 && w[i].size() >= 4 && isKnown(one))
             into.values.push_back(
                 {Attr::Maker, QString::fromStdString(one).toStdU16String(), 0, 0, w[i].toString()});
+    }
+}
+
+void seriesNamed(QStringView text, Attributes& into) {
+    const std::vector<QStringView> w = wordsOf(text);
+    for (size_t i = 0; i + 1 < w.size(); ++i) {
+        const QString lower = w[i].toString().toLower();
+        if (lower != u"серия" && lower != u"серии" && lower != u"сер" && lower != u"series")
+            continue;
+        const QStringView name = w[i + 1];
+        if (!name.front().isUpper()) continue;
+        const std::string sound = soundOf(name);
+        if (sound.size() < kShortestName) continue;
+        const std::u16string value = QString::fromStdString(sound).toStdU16String();
+        if (std::none_of(into.values.begin(), into.values.end(), [&](const AttrValue& v) {
+                return v.key == Attr::Maker && v.value == value;
+            }))
+            into.values.push_back({Attr::Maker, value, 0, 0, name.toString()});
     }
 }
 

@@ -102,6 +102,9 @@ std::u16string leftover(std::u16string_view folded, const Attributes& a);
 // of a text, or two words running, that sounds like one of them is that maker.
 void namesGiven(QByteArrayView utf8Name, std::vector<quint64>& out);
 void knownNames(QStringView text, const std::vector<quint64>& known, Attributes& into);
+// A series the text names after «серия» («серия Глосса», «серии Uno»), as a name, whether
+// or not the price list knows it: an item that does not state it leaves it open.
+void seriesNamed(QStringView text, Attributes& into);
 // How a word sounds, in Latin consonants: «Текорон», «TEKORON» → "tkrn".
 std::string soundOf(QStringView word);
 

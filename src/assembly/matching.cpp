@@ -809,9 +809,18 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     std::vector<quint64> codes;
     auto addCodes = [&](const Text& t) {
         quint16 from = 0;
+        quint16 runFrom = 0;  // where the run of chunks with a digit before this one began
+        bool run = false;
         for (quint16 end : t.chunkEnds) {
             const std::u16string_view chunk(t.compact.data() + from, end - from);
-            if (chunk.size() >= 4 && hasDigit(chunk)) codes.push_back(hashOf(u'a', chunk));
+            const bool digit = hasDigit(chunk);
+            if (chunk.size() >= 4 && digit) codes.push_back(hashOf(u'a', chunk));
+            // An article written in parts, a maker after it: «SKV62 00051 Сокол-Видео».
+            if (digit && run)
+                codes.push_back(hashOf(u'a', std::u16string_view(t.compact.data() + runFrom,
+                                                                 end - runFrom)));
+            if (!digit || !run) runFrom = from;
+            run = digit;
             from = end;
         }
     };
@@ -1068,10 +1077,14 @@ Verdict judge(std::vector<Candidate> ranked) {
         // be stated alike, and most of its words found.
         // A line stating many attributes, all alike, needs fewer of its other words: a
         // designer's «с медными жилами, не распространяющий горение» says the mark again.
+        // So does a line whose model the item's name holds whole, every attribute alike.
         const bool strong =
             article || (top.clashes == 0 && top.missing == 0 &&
                         ((top.score >= kStrong && top.cover >= kCovered) ||
-                         (top.matched >= kManyAlike && top.cover >= kCoveredByMany)));
+                         (top.matched >= kManyAlike && top.cover >= kCoveredByMany) ||
+                         (top.open == 0 &&
+                          ((top.kind == Kind::ModelInName && top.cover >= kCoveredByModel) ||
+                           (top.matched >= kAllAlike && top.cover >= kCoveredAllAlike)))));
         if (strong) {
             double runnerUp = 0;
             for (const Candidate& c : ranked) {
@@ -1117,6 +1130,8 @@ Attributes PriceIndex::lineAttributes(QStringView lineName, QStringView model) c
     knownNames(lineName, d->names, a);
     knownNames(model, d->names, m);
     mergeAttributes(a, m);
+    seriesNamed(lineName, a);
+    seriesNamed(model, a);
     return a;
 }
 

@@ -94,6 +94,13 @@ inline constexpr double kCovered = 0.8;
 // (or, stating at least kManyAlike of the line's attributes alike, holds kCoveredByMany)…
 inline constexpr int kManyAlike = 6;
 inline constexpr double kCoveredByMany = 0.7;
+// (or, stating every attribute of the line alike, leaving none unsaid: with the line's
+// model standing whole in its name, holds kCoveredByModel, the rest of the line's name
+// being the designer's description; or, stating at least kAllAlike of them, holds
+// kCoveredAllAlike whatever its score)…
+inline constexpr double kCoveredByModel = 0.5;
+inline constexpr int kAllAlike = 4;
+inline constexpr double kCoveredAllAlike = 0.85;
 // …and no candidate without a clash that is no equal fit comes within kAhead of it. Equal
 // fits (no clash, no more left unsaid or essential missing, no fewer attributes alike,
 // cover within kEqualCover and score within kEqual of the best) are all right: the

@@ -43,6 +43,10 @@ class MatchAttributesTest : public QObject {
                                       << "характеристика C";
         QTest::newRow("C16 is current") << "Автомат ВА47-29 1P C16" << int(Attr::Current)
                                         << "16 А";
+        QTest::newRow("D25 is curve D, not a diameter") << "Выкл.авт. ВА47-29 1пол. D25"
+                                                        << int(Attr::Curve) << "характеристика D";
+        QTest::newRow("a code's D6 is no curve") << "Выключатель автоматический 3P C1,6 ATX29-31D6C"
+                                                 << int(Attr::Current) << "1,6 А";
         QTest::newRow("Cyrillic В6") << "Дифавтомат 1P+N В6 30 mA" << int(Attr::Curve)
                                      << "характеристика B";
         QTest::newRow("curve spelled") << "Автомат. выключатель 2п, 16А, хар-ка D"
@@ -92,7 +96,17 @@ class MatchAttributesTest : public QObject {
         QTest::newRow("series is no colour") << "Выключатель серия Глосса" << int(Attr::Colour)
                                              << "";
         QTest::newRow("IP apart") << "Розетка IР 44" << int(Attr::Ip) << "IP44";
+        QTest::newRow("channels dashed") << "Видеорегистратор IP 32-канальный"
+                                         << int(Attr::Channels) << "каналов 32";
+        QTest::newRow("IP then channels shortened") << "NVR IP 32 кан. 4 HDD" << int(Attr::Ip)
+                                                    << "";
+        QTest::newRow("IP then channels is no rating") << "Видеорегистратор IP 32-канальный"
+                                                        << int(Attr::Ip) << "";
         QTest::newRow("places") << "Рамка 3-местная" << int(Attr::Places) << "мест 3";
+        QTest::newRow("a double socket") << "Розетка двойная с з/к" << int(Attr::Places)
+                                         << "мест 2";
+        QTest::newRow("a double switch is its keys") << "Выключатель двойной" << int(Attr::Places)
+                                                     << "";
         // patch cords
         QTest::newRow("category glued") << "Патч-корд F/UTP5e 1,0м" << int(Attr::Category)
                                         << "кат. 5e";
@@ -266,6 +280,34 @@ class MatchAttributesTest : public QObject {
         matching::Attributes a = read(written);
         matching::knownNames(written, known, a);
         QCOMPARE(a.has(Attr::Maker), same);
+    }
+
+    // A series named after «серия» is a name the item must state, known to the list or not.
+    void seriesNamed_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("серия and a name") << "Выключатель белый серия Глосса" << true;
+        QTest::newRow("серии in Latin") << "Рамка серии Optima" << true;
+        QTest::newRow("lower case is description") << "Выключатель серия для дома" << false;
+        QTest::newRow("no series word") << "Выключатель Глосса" << false;
+    }
+    void seriesNamed() {
+        QFETCH(QString, text);
+        QFETCH(bool, named);
+        matching::Attributes a;
+        matching::seriesNamed(text, a);
+        QCOMPARE(a.has(Attr::Maker), named);
+    }
+    void unknownSeriesStaysOpen() {
+        PriceIndex index;
+        index.add("Выключатель 1-клавишный с/у «Лира» (бежевый)", "L1");
+        index.add("Выключатель 1-клавишный с/у (бежевый) серия Вега", "V1");
+        QVERIFY(index.build());
+        const auto v = index.match(u"Выключатель одноклавишный скрытой установки бежевый",
+                                   u"серия Кварта");
+        QVERIFY(!v.fill);
+        QVERIFY(!v.offered.empty());
+        QVERIFY(v.offered[0].missing > 0);
     }
 
     // A maker the line names, against an item naming another, clashes; an item naming

@@ -123,6 +123,8 @@ class MatchingTest : public QObject {
             << "ВА47-29 3Р С16" << 5 << int(Kind::ModelTokensInName);
         QTest::newRow("article in the line's name") << "Коробка KM41236 ИЭК"
                                                     << "" << 12 << int(Kind::CodeIsArticle);
+        QTest::newRow("article written in parts, the maker after it")
+            << "Розетка одноместная" << "PA16 004B Этюд" << 9 << int(Kind::CodeIsArticle);
         QTest::newRow("names alike, abbreviated") << "Розетка 2-местн. с заземл. белая"
                                                   << "" << 8 << int(Kind::Alike);
         QTest::newRow("names alike, sizes") << "Коробка распаечная 100*100*50"
@@ -225,6 +227,30 @@ class MatchingTest : public QObject {
         QTest::newRow("many alike, cover at its bound") << std::vector<C>{many(6, 0.7)} << 3 << 1;
         QTest::newRow("many alike, cover just under") << std::vector<C>{many(6, 0.69)} << -1 << 0;
         QTest::newRow("one alike too few") << std::vector<C>{many(5, 0.75)} << -1 << 0;
+        auto byModel = [&](double cover, int open) {
+            C c = alike(3, 62, cover);
+            c.kind = Kind::ModelInName;
+            c.open = open;
+            return c;
+        };
+        QTest::newRow("model in the name, all alike, half the line")
+            << std::vector<C>{byModel(0.5, 0)} << 3 << 1;
+        QTest::newRow("model in the name, half the line less")
+            << std::vector<C>{byModel(0.49, 0)} << -1 << 0;
+        QTest::newRow("model in the name, an attribute unsaid")
+            << std::vector<C>{byModel(0.7, 1)} << -1 << 0;
+        auto allAlike = [&](int matched, double cover, int open) {
+            C c = alike(3, 20, cover);
+            c.matched = matched;
+            c.open = open;
+            return c;
+        };
+        QTest::newRow("four alike, none unsaid, whatever the score")
+            << std::vector<C>{allAlike(4, 0.85, 0)} << 3 << 1;
+        QTest::newRow("four alike, cover just under")
+            << std::vector<C>{allAlike(4, 0.84, 0)} << -1 << 0;
+        QTest::newRow("four alike, one unsaid") << std::vector<C>{allAlike(4, 0.9, 1)} << -1 << 0;
+        QTest::newRow("three alike are too few") << std::vector<C>{allAlike(3, 0.9, 0)} << -1 << 0;
         QTest::newRow("a clash never fills") << std::vector<C>{alike(3, 99, 1, 1)} << -1 << 0;
         QTest::newRow("an essential unsaid never fills")
             << std::vector<C>{alike(3, 99, 1, 0, 1)} << -1 << 0;
