@@ -83,13 +83,13 @@ Mapping readMapping(const QStringList& cells, const QStringList& labels, int fie
     mapping.code = optionalColumn(cells.value(kCodeCell), labels.value(kCodeCell), fieldCount);
     mapping.supplier =
         optionalColumn(cells.value(kSupplierCell), labels.value(kSupplierCell), fieldCount);
-    // The model and the manufacturer may be left to their stand-ins alone (a
-    // specification has "Код продукции" and "Поставщик" and no such columns).
-    const bool standIn[kMappedFields] = {false, mapping.code >= 0, false, false,
-                                         mapping.supplier >= 0};
+    // The model and the manufacturer may be left unmapped: many designers' files have no
+    // such column (a line that names no maker), or hold them as "Код продукции" and
+    // "Поставщик", which stand in for them.
+    const bool optional[kMappedFields] = {false, true, false, false, true};
     for (int r = 0; r < kMappedFields; ++r)
-        mapping.fields[r] = standIn[r] ? optionalColumn(cells.value(r), labels.value(r), fieldCount)
-                                       : readColumn(cells.value(r), labels.value(r), fieldCount);
+        mapping.fields[r] = optional[r] ? optionalColumn(cells.value(r), labels.value(r), fieldCount)
+                                        : readColumn(cells.value(r), labels.value(r), fieldCount);
     return mapping;
 }
 

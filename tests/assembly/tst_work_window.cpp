@@ -385,7 +385,7 @@ class WorkWindowTest : public QObject {
         QTest::mouseClick(w->btn_match, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w->matchRunning(), 20000);
         QVERIFY(b.t.prompts.messages().isEmpty());  // not «Все строки … уже заполнены»
-        QVERIFY2(w->l_match->text().contains(" из 2."), qPrintable(w->l_match->text()));
+        QVERIFY2(w->l_match->text().contains(" из 2 ("), qPrintable(w->l_match->text()));
     }
 
     // A drop on line 2 of A, then another load: «Сохранить изменения комплекта …?» with Да

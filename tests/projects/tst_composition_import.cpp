@@ -160,15 +160,16 @@ class TstCompositionImport : public QObject {
         QCOMPARE(lines, written);
     }
 
-    // The model and the manufacturer may be left empty only for their stand-ins.
+    // The model and the manufacturer may be left unmapped (a designer's file often has no
+    // maker column); the name, the quantity and the unit may not.
     void standInsMakeModelAndManufacturerOptional_data() {
         QTest::addColumn<QStringList>("mapping");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no model, no code") << QStringList{"2", "", "7", "6", "5", "", ""}
-                                           << "Не задана колонка источника для «модель»";
+        QTest::newRow("no model, no code") << QStringList{"2", "", "7", "6", "5", "", ""} << "";
         QTest::newRow("no manufacturer, no supplier")
-            << QStringList{"2", "3", "7", "6", "", "4", ""}
-            << "Не задана колонка источника для «Производитель»";
+            << QStringList{"2", "3", "7", "6", "", "4", ""} << "";
+        QTest::newRow("no quantity") << QStringList{"2", "3", "", "6", "5", "", ""}
+                                     << "Не задана колонка источника для «Количество»";
         QTest::newRow("code beyond the file")
             << QStringList{"2", "", "7", "6", "5", "9", ""}
             << "Колонка источника 9 для «Код продукции» вне файла: в нём колонок 8";

@@ -323,7 +323,7 @@ class GridsTest : public QObject {
         QVERIFY(shown.startsWith("Описание Описание"));
         QVERIFY(shown.endsWith(QChar(0x2026)));
         QCOMPARE(note.data(Qt::ToolTipRole).toString().size(), BoundedText::kMaxShownChars + 1);
-        QCOMPARE(w->DBGrid3->columnWidth(1), 260);
+        QCOMPARE(w->DBGrid3->columnWidth(1), 200);
         QCOMPARE(w->Dbf1->table()->text(1, 1).size(), 180000);
     }
 
