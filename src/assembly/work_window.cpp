@@ -423,6 +423,7 @@ void Tf_work::btn_add_compoClick() {
         const int lines = SQL_pro_complects.rowCount();
         forgetMatch();
         l_match->clear();
+        l_match->setToolTip(QString());
         // The documentation's lines start with nothing on the price side: another object's
         // items, prices and sums must never pass for this one's.
         StringGrid1->setRowCount(0);
@@ -455,6 +456,7 @@ void Tf_work::btn_add_compo1Click() {
         const int lines = SQL_my_complects.rowCount();
         forgetMatch();
         l_match->clear();
+        l_match->setToolTip(QString());
         StringGrid1->setRowCount(0);
         StringGrid1->setRowCount(lines);
         m_sumFailure.clear();
@@ -1060,6 +1062,8 @@ void Tf_work::endMatch(const QString& status) {
     m_match->reading = false;
     m_match->run.reset();
     l_match->setText(status);
+    // The column is narrow: a long status is cut at its foot, the hint shows it whole.
+    l_match->setToolTip(status);
     updateMatchControls();
 }
 

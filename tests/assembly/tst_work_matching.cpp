@@ -95,6 +95,7 @@ class WorkMatchingTest : public QObject {
         QCOMPARE(kitLine(w, 3), b.droppedLine("Выключатель автоматический ВА47-29 1P 16А", 3));
         QVERIFY2(w->l_match->text().contains("Подобрано: 3 из 3 (самая дешёвая из равных: 1)"),
                  qPrintable(w->l_match->text()));
+        QCOMPARE(w->l_match->toolTip(), w->l_match->text());  // read whole where it is cut
         QVERIFY(w->StringGrid1->item(2, 0)->toolTip().contains("самая дешёвая из 2"));
         QVERIFY(w->btn_match_undo->isEnabled());
 
