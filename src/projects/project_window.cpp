@@ -730,11 +730,14 @@ void Tf_project::keepingEdits(const std::function<void()>& write) {
 
 void Tf_project::btn_add_pro_complectsClick() {
     runAction(this, [this] {
+        const int start = SpinEdit3->value();
+        const int end = SpinEdit4->value();
+        // A mapping that cannot load is said before the question about replacing the lines.
+        if (end >= start && Dbf1->table())
+            composition::readMapping(mappingCells(), mappingLabels(), Dbf1->table()->columnCount());
         if (!prompts().question(this, kReplaceCaption, kReplaceQuestion)) return;
         const qint64 project = requireId(SQL_projects, kNoProject);
         const qint64 object = requireId(SQL_objects, kNoObject);
-        const int start = SpinEdit3->value();
-        const int end = SpinEdit4->value();
         composition::ImportResult result;
         {
             LoadProgress progress(this, db, "Загрузка записей из файла…", "progress_load");

@@ -394,6 +394,9 @@ class ProjectWindowTest : public QObject {
         f.w->btn_add_pro_complectsClick();
         QCOMPARE(f.t.prompts.errors(), QStringList({error}));
         QVERIFY(f.t.prompts.messages().isEmpty());
+        // A mapping that cannot load asks nothing about replacing the object's lines first.
+        if (error.contains("Колонка источника") || error.contains("Не задана колонка"))
+            QVERIFY(f.t.prompts.questions().isEmpty());
         QCOMPARE(f.lines(), before);
         QCOMPARE(f.shown(f.w->DBGrid1).size(), 4);
     }
