@@ -26,6 +26,8 @@
 namespace {
 
 QString g_executableDir;
+QString g_dataDir;
+QString g_dataProblem;
 
 // Column 0 of a mapping grid: as many rows as the data grid has columns, the
 // titles of the given columns in the given order; column 1 keeps what was typed.
@@ -51,6 +53,11 @@ int toInteger(const QString& text) {
 }
 
 void TaForm1::setExecutableDirForTests(const QString& dir) { g_executableDir = dir; }
+
+void TaForm1::setDataFolder(const QString& dir, const QString& problem) {
+    g_dataDir = dir;
+    g_dataProblem = problem;
+}
 
 TaForm1::TaForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName("aForm1");
@@ -95,22 +102,23 @@ void TaForm1::FormCreate() {
 }
 
 void TaForm1::MyINIT() {
-    m_myDir =
-        QDir(g_executableDir.isEmpty() ? QCoreApplication::applicationDirPath() : g_executableDir)
-            .absolutePath() +
-        '/';
-    const IniFile ini(kSettingsFile);
+    const QString dataDir = !g_dataDir.isEmpty()         ? g_dataDir
+                            : !g_executableDir.isEmpty() ? g_executableDir
+                                                         : QCoreApplication::applicationDirPath();
+    m_myDir = QDir(dataDir).absolutePath() + '/';
+    const IniFile ini(settingsFile());
     // The database: zelmo.db beside the program, or the server [database] names. Settings
     // that name no usable database leave the windows up; each action then says why.
     ConnectionSettings settings;
     settings.fileName = m_myDir + "zelmo.db";
-    QString refused;
+    QString refused = g_dataProblem;
     try {
         settings = connectionFromIni(ini, settings.fileName);
     } catch (const AppError& e) {
-        refused = e.message();
+        if (refused.isEmpty()) refused = e.message();
     }
     m_connection.setConnection(settings);
+    m_connection.setDailyBackups(true);
     if (!refused.isEmpty()) m_connection.refuse(refused);
     setWindowTitle(
         "Зельмо " + ReadVersion() + " — " +

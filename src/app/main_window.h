@@ -37,6 +37,9 @@ class TaForm1 : public QMainWindow {
 
     // Where the executable lives; tests point it at a temporary folder.
     static void setExecutableDirForTests(const QString& dir);
+    // The folder of the database chosen at start (app/data_places.h); problem, when not
+    // empty, says why it cannot be used, and every action then says so.
+    static void setDataFolder(const QString& dir, const QString& problem);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -383,7 +383,7 @@ void Tf_work::showRates(QDate day, bool keptFirst) {
     RatesOutcome outcome;
     {
         const BusyCursor busy;
-        outcome = obtainRates(db, MyKurs, readRatesConfig(kSettingsFile), day, keptFirst, m_rates);
+        outcome = obtainRates(db, MyKurs, readRatesConfig(settingsFile()), day, keptFirst, m_rates);
         // At start-up nothing else holds the database: reading the kept rates must not leave
         // it locked until the first window opens.
         if (!m_created && db.isConnected()) runAction(this, [this] { db.commit(); });

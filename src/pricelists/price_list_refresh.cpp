@@ -365,6 +365,8 @@ RefreshResult applyRefresh(Database& db, const RefreshPlan& plan, bool removeMis
             throw AppError(QStringLiteral("Обновление прервано, ничего не изменено."));
         ++done;
     };
+    // Items go for good: a copy of the database first.
+    if (removeMissing && !plan.missing.empty()) db.backUp(backups::Reason::Refresh);
     const LargerPageCache cache(db);
     db.transact([&] {
         // Every write of the refresh is batched: a thousand rows a round trip to a server.

@@ -116,7 +116,8 @@ struct RefreshResult {
 // one history row each dated now, new records inserted for the plan's supplier,
 // group and currency, and, when removeMissing, the missing items deleted by _id.
 // Nothing else is touched. One unit, committed at the end; any failure rolls all of
-// it back and throws AppError. progress as for the load (statements done, total);
+// it back and throws AppError. Items about to be deleted make a copy of the database
+// first (Database::backUp); without it nothing is written. progress as for the load (statements done, total);
 // stopping rolls back too.
 RefreshResult applyRefresh(Database& db, const RefreshPlan& plan, bool removeMissing,
                            const QDateTime& now, const Progress& progress = {});

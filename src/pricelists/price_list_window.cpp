@@ -775,6 +775,8 @@ void Tf_myimport::btn_del_compoClick() {
                       [this] { return requireId(SQL_firms, kNoFirm); }, "fgroup",
                       [this] { return requireId(SQL_groups, kNoGroup); });
         SQL_compo.close();
+        // Many items at once: a copy of the database first, for a deletion by mistake.
+        if (choice != FilterChoice::All) db.backUp(backups::Reason::ItemsDeleted);
         db.transact([&] { db.exec(statement); });
         db.dataOpen1();
     });

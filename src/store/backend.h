@@ -59,6 +59,10 @@ class Backend {
     virtual std::optional<bool> probe(const QString& sql, const QStringList& texts,
                                       std::optional<qint64> lastParameter) = 0;
     virtual bool tableExists(const QString& table) = 0;
+    // A consistent copy of the database into a new file (SQLite's online backup), waiting
+    // for another program's lock as a statement does. Engines whose databases the program
+    // does not copy (a server's, backed up by its administrator) do nothing.
+    virtual void copyTo(const QString& /*file*/) {}
 };
 
 std::unique_ptr<Backend> makeSqliteBackend(Database& owner, const QString& fileName);

@@ -69,6 +69,7 @@ void Database::setConnection(const ConnectionSettings& settings) {
     }
     m_settings = settings;
     m_refusal.clear();
+    m_backedUpOn = {};
 }
 
 bool Database::isConnected() const { return m_backend && m_backend->isConnected(); }
@@ -94,9 +95,29 @@ void Database::exec(const QString& sql, const QStringList& texts) {
 }
 
 Statement Database::prepare(const QString& sql) {
-    Statement statement(backend().prepare(sql));
+    store::Backend& engine = backend();
+    if (!m_wrote) backUpForTheDay();
+    Statement statement(engine.prepare(sql));
     m_wrote = true;
     return statement;
+}
+
+void Database::backUp(backups::Reason reason) {
+    if (isPostgres()) return;
+    const QString path = backups::placeFor(fileName(), reason, QDateTime::currentDateTime());
+    if (path.isEmpty()) return;
+    backend().copyTo(path);
+    backups::prune(fileName());
+    // Made before the day's first write, this copy is the day's copy as well.
+    if (m_dailyBackups) m_backedUpOn = QDate::currentDate();
+}
+
+void Database::backUpForTheDay() {
+    if (!m_dailyBackups || isPostgres()) return;
+    const QDate today = QDate::currentDate();
+    if (m_backedUpOn == today) return;
+    if (!backups::madeOn(fileName(), today, backups::Reason::Daily)) backUp(backups::Reason::Daily);
+    m_backedUpOn = today;
 }
 
 void Database::lockFor(const QString& key) {
@@ -173,6 +194,30 @@ void Database::rollback() {
         } catch (const AppError&) {
         }
     }
+}
+
+void Database::closedWhile(const std::function<void()>& whileClosed) {
+    std::vector<SqlList*> wereOpen;
+    std::copy_if(m_lists.begin(), m_lists.end(), std::back_inserter(wereOpen),
+                 [](SqlList* l) { return l->isOpen(); });
+    const QString refusal = m_refusal;
+    setConnection(ConnectionSettings(m_settings));
+    m_refusal = refusal;
+    const auto reopen = [&] {
+        for (SqlList* list : wereOpen) {
+            try {
+                list->open();
+            } catch (const AppError&) {
+            }
+        }
+    };
+    try {
+        whileClosed();
+    } catch (...) {
+        reopen();
+        throw;
+    }
+    reopen();
 }
 
 void Database::dataOpen1() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "store/backups.h"
 #include "store/connection_settings.h"
 
 class Database;
@@ -105,6 +107,16 @@ class Database {
     // The settings named no usable database: every action fails with this message.
     void refuse(const QString& message) { m_refusal = message; }
 
+    // Copies the SQLite file into "backups" beside it (store/backups.h), before an action
+    // that deletes in bulk; call it before the unit's first write. Does nothing on
+    // PostgreSQL, whose administrator backs the server up. Throws AppError: the action must
+    // not go on without its copy.
+    void backUp(backups::Reason reason);
+    // With daily backups on (the program's main window turns them on; the tools and the
+    // store's own tests leave them off), the file is copied before the first write of each
+    // day, the program's earlier runs that day included.
+    void setDailyBackups(bool on) { m_dailyBackups = on; }
+
     // Runs one statement that returns no rows.
     void exec(const QString& sql, const QStringList& texts = {});
     Statement prepare(const QString& sql);
@@ -120,6 +132,12 @@ class Database {
     void transact(const std::function<void()>& body);
     void commit();
     void rollback();
+
+    // Closes the connection (the lists first; an open transaction is rolled back), runs
+    // whileClosed, then opens again the lists that were open, whether whileClosed
+    // succeeded or not, and rethrows its failure. For putting another file in place of
+    // the database (a restore from a backup).
+    void closedWhile(const std::function<void()>& whileClosed);
 
     // Re-reading of the working windows' lists after a commit; the main window
     // registers what it re-reads.
@@ -144,6 +162,7 @@ class Database {
   private:
     friend class store::SqliteBackend;
     void closeAllLists();
+    void backUpForTheDay();
 
     ConnectionSettings m_settings;
     std::unique_ptr<store::Backend> m_backend;
@@ -159,6 +178,8 @@ class Database {
     qint64 m_lastLockPoll = 0;
     bool m_lockGivenUp = false;
     bool m_inLockWait = false;
+    bool m_dailyBackups = false;
+    QDate m_backedUpOn;  // the day the daily copy is known to exist
 };
 
 // What an SQLite failure means for the user, in Russian, with the engine's own text

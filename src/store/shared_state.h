@@ -6,6 +6,8 @@
 // start-up from the settings file, changed by the settings window.
 extern bool MyKurs;
 
-// The settings file, read from and written to the current working directory.
-inline const QString kSettingsFile = QStringLiteral("zelmo.ini");
+// The settings file: "zelmo.ini" in the current working directory unless start-up chose
+// the user's settings folder (an installed program, app/data_places.h).
+const QString& settingsFile();
+void setSettingsFile(const QString& path);
 inline const QString kSettingsSection = QStringLiteral("forms");

@@ -12,6 +12,7 @@
 
 #include "store/app_error.h"
 #include "store/backend.h"
+#include "store/backups.h"
 #include "store/database.h"
 #include "store/schema.h"
 
@@ -222,6 +223,7 @@ class SqliteBackend : public Backend {
     }
 
     bool inTransaction() override { return m_handle && !sqlite3_get_autocommit(m_handle); }
+    void copyTo(const QString& file) override { backups::copyDatabase(m_handle, file); }
     void begin() override { SqliteStatement(m_handle, "begin", m_owner).run(); }
     void commit() override { SqliteStatement(m_handle, "commit", m_owner).run(); }
     void rollback() noexcept override {

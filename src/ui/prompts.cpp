@@ -1,6 +1,7 @@
 #include "ui/prompts.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -47,6 +48,20 @@ class DialogPrompts final : public Prompts {
         dialog.setDefaultSuffix(defaultSuffix);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    }
+    int chooseItem(QWidget* parent, const QString& caption, const QString& label,
+                   const QStringList& items, const QString& ok) override {
+        QInputDialog dialog(parent);
+        dialog.setWindowTitle(caption);
+        dialog.setLabelText(label);
+        dialog.setComboBoxItems(items);
+        dialog.setComboBoxEditable(false);
+        dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
+        dialog.setOkButtonText(ok);
+        dialog.setCancelButtonText(QStringLiteral("Отмена"));
+        dialog.resize(560, 360);
+        if (dialog.exec() != QDialog::Accepted) return -1;
+        return int(items.indexOf(dialog.textValue()));
     }
 };
 

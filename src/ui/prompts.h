@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -25,6 +26,13 @@ class Prompts {
     virtual QString openFile(QWidget* parent, const QString& caption, const QString& filter) = 0;
     virtual QString saveFile(QWidget* parent, const QString& caption, const QString& filter,
                              const QString& defaultSuffix) = 0;
+    // One of the items, chosen from a list (ok names the button that takes it); the index,
+    // or -1 when cancelled.
+    virtual int chooseItem(QWidget* /*parent*/, const QString& /*caption*/,
+                           const QString& /*label*/, const QStringList& /*items*/,
+                           const QString& /*ok*/) {
+        return -1;
+    }
 };
 
 // The prompts in force: message boxes and dialogs unless a test put others in place.

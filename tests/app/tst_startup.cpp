@@ -59,7 +59,7 @@ class StartupTest : public QObject {
             {p.f_project, "f_project", "Комплектация из проектной документации", {948, 902}},
             {p.f_work, "f_work", "Комплектация", {1293, 859}},
             {p.f_otchet, "f_otchet", "Отчеты по проектам", {1024, 783}},
-            {p.f_options, "f_options", "Настройки", {276, 156}},
+            {p.f_options, "f_options", "Настройки", {276, 236}},
         };
         for (const auto& w : windows) {
             QCOMPARE(w.w->objectName(), QString(w.name));

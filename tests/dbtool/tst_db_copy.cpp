@@ -163,6 +163,7 @@ class TstDbCopy : public QObject {
     void init() {
         QFile::remove(source());
         QFile::remove(dir.filePath("zelmo.db"));
+        QDir(dir.filePath("backups")).removeRecursively();
         writeFixture(source());
     }
 
@@ -224,6 +225,22 @@ class TstDbCopy : public QObject {
         const Run replaced = zelmoDb({"copy", "--replace", source(), argumentFor(target)});
         QVERIFY2(replaced.code == 0, qPrintable(replaced.err));
         compareTables(source(), [&](const QString& sql) { return target.query(sql); });
+
+        // The file's rows went only after a copy of it was put into backups beside it; a
+        // server's database is its administrator's to back up (pg_dump).
+        if (target.isPostgres()) {
+            QVERIFY2(!replaced.err.contains("Резервная копия"), qPrintable(replaced.err));
+            return;
+        }
+        const QDir copies(QFileInfo(target.settings().fileName).absoluteDir().filePath("backups"));
+        const QStringList names = copies.entryList({"*-replace.db"}, QDir::Files);
+        QCOMPARE(names.size(), 1);
+        QVERIFY2(
+            replaced.err.contains("Резервная копия базы-приёмника: " + copies.filePath(names[0])),
+            qPrintable(replaced.err));
+        QCOMPARE(
+            sqliteRows(copies.filePath(names[0]), "select fcena from tcomponents where _id = 1"),
+            QStringList{"99,00"});
     }
 
     // A failure part way leaves the target as it was: nothing created, no file left.

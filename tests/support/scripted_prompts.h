@@ -13,7 +13,7 @@
 class ScriptedPrompts : public Prompts {
   public:
     struct Shown {
-        QString kind;  // "message", "question", "error", "open", "save"
+        QString kind;  // "message", "question", "error", "open", "save", "choose"
         QString caption;
         QString text;
     };
@@ -43,6 +43,12 @@ class ScriptedPrompts : public Prompts {
         return files.isEmpty() ? QString() : files.takeFirst();
     }
 
+    int chooseItem(QWidget*, const QString& caption, const QString& label, const QStringList& items,
+                   const QString&) override {
+        shown.push_back({"choose", caption, label + "\n" + items.join('\n')});
+        return chosen.isEmpty() ? -1 : chosen.takeFirst();
+    }
+
     QStringList errors() const { return texts("error"); }
     QStringList messages() const { return texts("message"); }
     QStringList questions() const { return texts("question"); }
@@ -58,4 +64,5 @@ class ScriptedPrompts : public Prompts {
     QVector<bool> answers;
     QVector<Answer> choices;
     QStringList files;
+    QVector<int> chosen;  // chooseItem's answers; -1 (or none queued) cancels
 };

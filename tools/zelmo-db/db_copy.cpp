@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "store/app_error.h"
+#include "store/backups.h"
 #include "store/kept_rates.h"
 #include "store/schema.h"
 
@@ -65,6 +67,9 @@ class Side {
     virtual void beginRows(const QString& table, const QStringList& columns) = 0;
     virtual void put(const Row& row) = 0;
     virtual void endRows() = 0;
+    // A copy of the database as it is before --replace empties it: its path, or empty
+    // when the side keeps no copies (a server's administrator backs it up).
+    virtual QString backUp() { return {}; }
 
     qint64 number(const QString& sql) {
         qint64 n = 0;
@@ -79,6 +84,14 @@ class Side {
 
 class SqliteSide : public Side {
   public:
+    QString backUp() override {
+        try {
+            return backups::make(m_file, backups::Reason::Replace);
+        } catch (const AppError& e) {
+            fail(Outcome::Failed, e.message() + kUnchanged);
+        }
+    }
+
     SqliteSide(const QString& file, bool forWriting) : m_file(file) {
         if (!forWriting && !QFileInfo(file).isFile())
             fail(Outcome::CannotOpen, QStringLiteral("Файл базы «%1» не найден.").arg(file));
@@ -428,6 +441,12 @@ void copyTables(Side& from, Side& to, const Options& options,
                             "копией, повторите команду с ключом --replace.")
                      .arg(to.shown(), occupied.join(QStringLiteral(", "))) +
                  kUnchanged);
+
+    if (options.replace && !occupied.isEmpty()) {
+        const QString saved = to.backUp();
+        if (!saved.isEmpty())
+            progress(QStringLiteral("Резервная копия базы-приёмника: %1").arg(saved));
+    }
 
     for (const QString& sql : schemaStatements(to.driver())) to.exec(sql);
     to.exec(ratesTableStatement(to.driver()));
