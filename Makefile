@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench format clean
+.PHONY: all deps configure build run test bench package package-check format clean
 
 all: build
 
@@ -23,6 +23,15 @@ test: build
 
 bench: build
 	./bench/run.sh $(BUILD)
+
+# The Debian package $(BUILD)/zelmo_<version>_<arch>.deb (CPack), and its check: the
+# files and dependencies, lintian, and an install, start and removal in a clean Debian 12.
+package: configure
+	cmake --build $(BUILD) -j $(JOBS) --target zelmo zelmo-db zelmo-table zelmo-dbf zelmo_packaging_files
+	cd $(BUILD) && cpack -G DEB
+
+package-check: package
+	./scripts/package-check.sh $(BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -23,6 +23,9 @@ packages=(
   xvfb openbox x11-utils xdotool
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
+  # make package and package-check: the package's libraries, its icons, lintian and a
+  # clean Debian 12 to install it in
+  dpkg-dev fakeroot file librsvg2-bin lintian debootstrap desktop-file-utils
 )
 
 installed() {
