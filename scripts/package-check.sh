@@ -70,7 +70,7 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 for png in "$unpacked"/usr/share/icons/hicolor/*/apps/zelmo.png; do
   size=$(basename "$(dirname "$(dirname "$png")")")
-  file "$png" | grep -q "${size/x/ x } " || fail "$png не размера $size"
+  file "$png" | grep -q ", ${size/x/ x }," || fail "$png не размера $size"
 done
 zcat "$unpacked/usr/share/man/ru/man1/zelmo.1.gz" | grep -q 'XDG_DATA_HOME' ||
   fail "русская страница руководства zelmo не говорит, где лежит база"
