@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,19 @@ const char kUsage[] =
     "настройки — в $XDG_CONFIG_HOME/zelmo/zelmo.ini (обычно ~/.config/zelmo), если рядом с\n"
     "программой нет своей zelmo.db.\n";
 
+// The icon the package installs, found through the icon theme; a bare window manager has
+// no theme, so the installed files are read directly then.
+QIcon programIcon() {
+    QIcon icon = QIcon::fromTheme(QStringLiteral("zelmo"));
+    if (!icon.isNull()) return icon;
+    const QString icons = QCoreApplication::applicationDirPath() + "/../share/icons/hicolor/";
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString file = icons + QStringLiteral("%1x%1/apps/zelmo.png").arg(size);
+        if (QFileInfo::exists(file)) icon.addFile(file, QSize(size, size));
+    }
+    return icon;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -40,7 +54,7 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("zelmo"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zelmo")));
+    QApplication::setWindowIcon(programIcon());
     const DataPlaces places = chooseDataPlaces(PlacesInput::ofThisProcess());
     setSettingsFile(places.settingsFile);
     TaForm1::setDataFolder(
