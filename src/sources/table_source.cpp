@@ -24,6 +24,8 @@ Format formatOf(const QString& path) {
     const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(8) : QByteArray();
     if (head.startsWith("PK\x03\x04")) return isOpenDocument(path) ? Format::Ods : Format::Xlsx;
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return Format::Xls;
+    // Excel 2.1-4.0 wrote a sheet as its bare record stream.
+    if (hasBiffSignature(head)) return Format::Xls;
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"csv" || suffix == u"txt" || suffix == u"tsv") return Format::Csv;
     if (suffix == u"xlsx" || suffix == u"xlsm") return Format::Xlsx;
