@@ -55,6 +55,9 @@ class TableSource {
     // declared or chosen; empty for formats that carry their own (workbooks).
     virtual QString encoding() const { return {}; }
     virtual bool encodingDetected() const { return false; }
+    // Something the user should know about how the code page was found (a .cpg beside
+    // a DBF table that names none, and was ignored); empty when there is nothing.
+    virtual QString encodingNote() const { return {}; }
     // The sheets of a workbook in book order and the one shown; a single table has none.
     virtual QStringList sheetNames() const { return {}; }
     virtual int sheetIndex() const { return 0; }

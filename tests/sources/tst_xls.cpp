@@ -128,7 +128,7 @@ class TstXls : public QObject {
         env.insert("LC_ALL", locale.isEmpty() ? "C.UTF-8" : locale + "." + charmap);
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start("ssconvert", {"-T", "Gnumeric_Excel:" + exporter, source, target});
+        p.start("ssconvert", {"-T", exporter, source, target});
         if (!p.waitForFinished(120'000) || p.exitCode() != 0 || !QFile::exists(target))
             return "ssconvert: " + QString::fromUtf8(p.readAll());
         return {};
@@ -146,10 +146,10 @@ class TstXls : public QObject {
             gnumeric = "ssconvert не установлен";
             return;
         }
-        gnumeric +=
-            ssconvert(file("xlsxwriter.xlsx"), "excel_biff8", file("gnumeric8.xls"), {}, {});
-        gnumeric += ssconvert(file("xlsxwriter.xlsx"), "excel_biff7", file("gnumeric7.xls"),
-                              "ru_RU", "CP1251");
+        gnumeric += ssconvert(file("xlsxwriter.xlsx"), "Gnumeric_Excel:excel_biff8",
+                              file("gnumeric8.xls"), {}, {});
+        gnumeric += ssconvert(file("xlsxwriter.xlsx"), "Gnumeric_Excel:excel_biff7",
+                              file("gnumeric7.xls"), "ru_RU", "CP1251");
         // A Vietnamese price list, in cp1258, which spells its letters with combining marks.
         QVERIFY2(books::run("/usr/bin/python3",
                             {"-c",
@@ -159,8 +159,36 @@ class TstXls : public QObject {
                              file("vietnam.xlsx")},
                             &why),
                  qPrintable(why));
+        gnumeric += ssconvert(file("vietnam.xlsx"), "Gnumeric_Excel:excel_biff7",
+                              file("vietnam.xls"), "vi_VN", "CP1258");
+        // An .ods as one saved with a password is: the manifest describes the encryption
+        // of content.xml, whose bytes are no XML.
         gnumeric +=
-            ssconvert(file("vietnam.xlsx"), "excel_biff7", file("vietnam.xls"), "vi_VN", "CP1258");
+            ssconvert(file("vietnam.xlsx"), "Gnumeric_OpenCalc:odf", file("plain.ods"), {}, {});
+        if (gnumeric.isEmpty()) {
+            QVERIFY2(
+                books::run("/usr/bin/python3",
+                           {"-c",
+                            "import os,sys,zipfile\n"
+                            "src=zipfile.ZipFile(sys.argv[1])\n"
+                            "out=zipfile.ZipFile(sys.argv[2],'w')\n"
+                            "for i in src.infolist():\n"
+                            "  data=src.read(i.filename)\n"
+                            "  if i.filename=='content.xml': data=os.urandom(len(data))\n"
+                            "  if i.filename=='META-INF/manifest.xml':\n"
+                            "    data=data.replace(b'manifest:full-path=\"content.xml\"/>',"
+                            "b'manifest:full-path=\"content.xml\"><manifest:encryption-data "
+                            "manifest:checksum-type=\"SHA1/1K\" manifest:checksum=\"AAAA\">"
+                            "<manifest:algorithm manifest:algorithm-name=\"Blowfish CFB\" "
+                            "manifest:initialisation-vector=\"AAAA\"/></manifest:encryption-data>"
+                            "</manifest:file-entry>')\n"
+                            "    assert b'encryption-data' in data\n"
+                            "  out.writestr(i,data)\n"
+                            "out.close()\n",
+                            file("plain.ods"), file("encrypted.ods")},
+                           &why),
+                qPrintable(why));
+        }
     }
 
     // Every kind of value, as a person sees it in Excel, from books written by xlwt: the
@@ -305,6 +333,8 @@ class TstXls : public QObject {
                                            << "книга защищена паролем";
         QTest::newRow("encrypted .xlsx") << "patched_encrypted_xlsx.xls"
                                          << "книга защищена паролем";
+        QTest::newRow("encrypted .ods") << "encrypted.ods"
+                                        << "книга защищена паролем";
         QTest::newRow("cut in the middle") << "cut.xls"
                                            << "повреждён";
         QTest::newRow("container without a book") << "no_book.xls"
@@ -317,6 +347,7 @@ class TstXls : public QObject {
     void refusedWithASentence() {
         QFETCH(QString, name);
         QFETCH(QString, reason);
+        if (name.endsWith(".ods") && !gnumeric.isEmpty()) QSKIP(qPrintable(gnumeric));
         write("encrypted_biff4.xls", handSheet(4, 1251, "x", true));
         QFile values(file("values.xls"));
         QVERIFY(values.open(QIODevice::ReadOnly));

@@ -5,6 +5,9 @@ dumps a book as python3-xlrd reads it, for comparison:
     /usr/bin/python3 make_xls.py FOLDER          writes the books below into FOLDER
     /usr/bin/python3 make_xls.py --dump BOOK N   prints sheet N (from 0) of BOOK as xlrd
                                                  reads it: one line a row, cells tab-separated
+    /usr/bin/python3 make_xls.py --big FOLDER N  writes big.xls, a price list of N rows by
+                                                 5 columns (as make_books.py big writes
+                                                 big.xlsx), for the benchmark
 
 Books:
     values.xls      one sheet of every kind of value: numbers (RK and IEEE), texts,
@@ -92,6 +95,26 @@ def filepass(data):
     data[at:at + 2] = b"\x2f\x00"
 
 
+def big_book(path, rows):
+    import xlwt
+    wb = xlwt.Workbook(encoding="utf-8")
+    ws = wb.add_sheet("Прайс")
+    for c, title in enumerate(["Наименование", "Артикул", "Цена", "Ед.", "Кол-во"]):
+        ws.write(0, c, title)
+    kinds = ["Кабель ВВГнг-LS", "Провод ПуГВ", "Автоматический выключатель",
+             "Щит распределительный ЩРН", "Розетка двойная", "Светильник"]
+    for i in range(rows):
+        r = ws.row(i + 1)
+        r.write(0, f"{kinds[i % 6]} {i % 97}х{i % 7 + 1} поз. {i}")
+        r.write(1, f"A-{i}")
+        r.write(2, round(10 + i * 0.37, 2))
+        r.write(3, "шт")
+        r.write(4, i % 50)
+        if i % 1000 == 0:
+            ws.flush_row_data()
+    wb.save(path)
+
+
 def dump(path, index):
     import xlrd
     book = xlrd.open_workbook(path)
@@ -118,6 +141,9 @@ def dump(path, index):
 def main():
     if sys.argv[1] == "--dump":
         dump(sys.argv[2], int(sys.argv[3]))
+        return
+    if sys.argv[1] == "--big":
+        big_book(os.path.join(sys.argv[2], "big.xls"), int(sys.argv[3]))
         return
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
