@@ -344,7 +344,9 @@ class BiffBook {
         cells_.finish();
         auto table = std::make_unique<SheetTable>(path_, std::move(cells_));
         table->setSheets(names_, shown);
-        if (version_ <= 5) table->setEncoding(codePageName_, false);
+        // A book without a CODEPAGE record is read in cp1251 unless the user chose another:
+        // that page is not the book's word, and the window says so.
+        if (version_ <= 5) table->setEncoding(codePageName_, !pageChosen_ && !pageDeclared_);
         return table;
     }
 
@@ -538,6 +540,7 @@ class BiffBook {
         if (pageChosen_ || version_ >= 8 || number == 1200) return;
         if (number == 367 || number == 32769) number = 1252;
         if (number == 32768) number = 10000;
+        pageDeclared_ = true;
         foreign_ = QStringDecoder();
         if (const auto page = codepages::codePageByName(QString::number(number))) {
             page_ = *page;
@@ -817,6 +820,7 @@ class BiffBook {
     int version_ = 8;
     bool ownFormats_ = false;
     bool pageChosen_ = false;
+    bool pageDeclared_ = false;
     bool date1904_ = false;
     codepages::CodePage page_ = codepages::CodePage::Cp1251;
     QStringDecoder foreign_;

@@ -42,13 +42,14 @@ QByteArray f64(double v) {
 QByteArray record(int id, const QByteArray& data) { return u16(id) + u16(int(data.size())) + data; }
 
 // A sheet of Excel 2.1, 3.0 or 4.0 as those versions wrote it: a bare record stream.
-// Texts are in codePage (cp1251 or Mac Cyrillic bytes given as they stand).
+// Texts are in codePage (cp1251 or Mac Cyrillic bytes given as they stand; 0 writes no
+// CODEPAGE record).
 QByteArray handSheet(int version, int codePage, const QByteArray& name, bool encrypted = false,
                      bool stringResult = true) {
     const int bofId = version == 2 ? 0x0009 : version == 3 ? 0x0209 : 0x0409;
     QByteArray s = record(bofId, u16(0) + u16(0x0010));
     if (encrypted) s += record(0x002F, u16(0) + QByteArray(4, 'x'));
-    s += record(0x0042, u16(codePage));
+    if (codePage != 0) s += record(0x0042, u16(codePage));
     // The formats, numbered by order: 0 General, 1 a date, 2 elapsed hours.
     for (const char* code : {"General", "DD.MM.YYYY", "[h]:mm:ss"}) {
         const QByteArray text = QByteArray(code);
@@ -292,6 +293,7 @@ class TstXls : public QObject {
         QTest::newRow("BIFF3") << 3 << 1251 << cp1251 << "cp1251";
         QTest::newRow("BIFF4") << 4 << 1251 << cp1251 << "cp1251";
         QTest::newRow("BIFF4, Mac Cyrillic") << 4 << 10007 << mac << "x-mac-cyrillic";
+        QTest::newRow("BIFF3, no code page said") << 3 << 0 << cp1251 << "cp1251";
     }
     void oldSheetsFromTheRecordLayout() {
         QFETCH(int, version);
@@ -303,8 +305,16 @@ class TstXls : public QObject {
         const auto t = sources::openTable(path);
         QCOMPARE(t->sheetNames(), QStringList{"Лист1"});
         QCOMPARE(t->encoding(), encoding);
+        QCOMPARE(t->encodingDetected(), codePage == 0);
         QCOMPARE(rows(*t), QStringList({"Кабель|1577,6|12|", "29.02.2024|255:00:00|ИСТИНА|#Н/Д",
                                         "18931,2|итого||"}));
+        // The code page chosen in the window wins over the book's.
+        sources::OpenOptions chosen;
+        chosen.encoding = "cp866";
+        const auto asChosen = sources::openTable(path, chosen);
+        QCOMPARE(asChosen->encoding(), QString("cp866"));
+        QCOMPARE(asChosen->text(1, 1), QString("1577,6"));
+        QVERIFY(asChosen->text(1, 0) != QString("Кабель"));
         // Misnamed, it is still told by its first record.
         QFile::copy(path, path + ".dat");
         QCOMPARE(sources::formatOf(path + ".dat"), sources::Format::Xls);
