@@ -16,6 +16,7 @@ endforeach()
 # readers without the Qt model.
 set(ZELMO_SOURCES_READER_SOURCES
     ${CMAKE_SOURCE_DIR}/src/sources/cell_values.cpp
+    ${CMAKE_SOURCE_DIR}/src/sources/compound_file.cpp
     ${CMAKE_SOURCE_DIR}/src/sources/csv_table.cpp
     ${CMAKE_SOURCE_DIR}/src/sources/dbf_source.cpp
     ${CMAKE_SOURCE_DIR}/src/sources/ods_table.cpp

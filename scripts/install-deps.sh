@@ -15,8 +15,11 @@ packages=(
   libreoffice-dev libreoffice-calc
   # tests: independent DBF writer and reader, PDF text, fonts, SQLite shell
   python3 python3-dbf python3-dbfread poppler-utils fonts-dejavu-core sqlite3
-  # workbooks (.xlsx, .ods, .xls) and the tests' independent workbook writers
-  libzip-dev libfreexl-dev python3-openpyxl python3-xlsxwriter
+  # workbooks (.xlsx, .ods) and the tests' independent workbook writers and readers
+  libzip-dev python3-openpyxl python3-xlsxwriter python3-xlwt python3-xlrd
+  # .xls of other writers: Gnumeric's ssconvert (BIFF7 in the code page of a locale
+  # that the tests compile with localedef)
+  gnumeric locales
   # PostgreSQL: the client library, and the server the tests start a throwaway cluster of
   libpq-dev postgresql-15
   # tests: an X server, a window manager and X tools for the Calc window the export opens

@@ -28,6 +28,23 @@ constexpr char kDescriptorEnd = 0x0D;
 // Some writers end the field list with a line feed instead.
 constexpr char kDescriptorEndLf = 0x0A;
 constexpr char kDeletedMark = '*';
+constexpr qsizetype kMaxCpgBytes = 64;
+
+// A code page name as .cpg files hold it ("1251", "UTF-8", "ANSI 1251", "cp866"): one
+// short line of letters, digits and a few marks. A page saved from the web under the
+// .cpg's name, or any other text, is none.
+bool namesCodePage(QByteArrayView cpg) {
+    if (cpg.size() > kMaxCpgBytes) return false;
+    const QByteArrayView name = cpg.trimmed();
+    if (name.isEmpty() || name.size() > 40) return false;
+    for (const char c : name) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':' ||
+                        c == ' ';
+        if (!ok) return false;
+    }
+    return true;
+}
 constexpr char kMemoEnd = 0x1A;
 constexpr char kMemoUnitEnd = 0x1F;
 constexpr qint64 kDBase3MemoBlock = 512;
@@ -357,6 +374,7 @@ struct Table::Impl {
     QByteArray foreignPage;  // a declared code page beyond our own tables, for QStringDecoder
     mutable QStringDecoder foreignDecoder;
     bool detected = false;
+    bool cpgIgnored = false;
     std::vector<NullBits> nullBits;  // of each listed field
     qint64 nullFlagsOffset = -1;
     qint64 nullFlagsLength = 0;
@@ -544,7 +562,8 @@ void Table::Impl::chooseCodePage(const QString& encoding, const std::vector<RawF
     if (!declared && family == Family::DBase7) {
         declared = codePageOfDriverName(QByteArrayView(source.table.constData() + 32, 32));
     }
-    if (!declared && !source.cpg.isEmpty()) {
+    if (!declared && !source.cpg.isEmpty() && !namesCodePage(source.cpg)) cpgIgnored = true;
+    if (!declared && !source.cpg.isEmpty() && !cpgIgnored) {
         declared = codePageOfCpg(source.cpg);
         if (!declared) {
             if (const auto foreign = foreignCodePageOfCpg(source.cpg)) {
@@ -773,8 +792,9 @@ Table Table::openFile(const QString& path, const QString& encoding) {
     }
     if (const auto cpg = findBeside(s.path, {QStringLiteral("cpg")})) {
         QFile file(*cpg);
-        // A .cpg is a few bytes; anything larger is not one.
-        if (file.open(QIODevice::ReadOnly)) s.cpg = file.read(64);
+        // A .cpg is a few bytes; anything larger is not one (namesCodePage says so).
+        if (file.open(QIODevice::ReadOnly)) s.cpg = file.read(kMaxCpgBytes + 1);
+        s.cpgPath = *cpg;
     }
     impl->parse(encoding);
     // The memo file is read only when a field needs it, so a stray one does no harm.
@@ -828,6 +848,17 @@ QString Table::encoding() const {
 }
 
 bool Table::encodingDetected() const { return impl_->detected; }
+
+QString Table::encodingNote() const {
+    if (!impl_->cpgIgnored) return {};
+    const QString name = impl_->source.cpgPath.isEmpty()
+                             ? QStringLiteral(".cpg")
+                             : QFileInfo(impl_->source.cpgPath).fileName();
+    return QStringLiteral(
+               "Файл «%1» рядом с таблицей не называет кодировку и не учтён; "
+               "кодировка определена по тексту.")
+        .arg(name);
+}
 
 QString Table::path() const { return impl_->source.path; }
 

@@ -25,7 +25,8 @@
 //            listed at all, and a Visual FoxPro null is empty)
 //
 // Code page: a name given by the caller wins; otherwise the language driver of the
-// header, then a .cpg file beside the table. A declared page beyond our own nine is
+// header, then a .cpg file beside the table (one whose text is no code page name is
+// ignored, and encodingNote() says so). A declared page beyond our own nine is
 // decoded by the system's converters (ICU), or the table is refused with a message
 // saying so. A table that declares none is read as UTF-8 when its character fields are
 // valid UTF-8 with some non-ASCII text, else as cp866 or cp1251, whichever they read as
@@ -69,6 +70,7 @@ struct Source {
     QByteArray memo;
     MemoFormat memoFormat = MemoFormat::None;
     QByteArray cpg;  // the text of a .cpg file beside the table, if any
+    QString cpgPath;
 };
 
 // What a view shows in place of a value that cannot be read (a damaged memo block).
@@ -97,6 +99,10 @@ class Table {
     QByteArray textUtf8(int record, int field) const;
     QString encoding() const;
     bool encodingDetected() const;  // true when the file declared no code page
+    // Why the code page was not taken from where it is usually declared, for the window
+    // to say: a .cpg beside the table that names no code page (a web page saved under
+    // its name) is ignored. Empty when there is nothing to say.
+    QString encodingNote() const;
     QString path() const;
 
   private:

@@ -541,6 +541,8 @@ void Tf_myimport::openSource(const QString& path, const sources::OpenOptions& op
         : table->encodingDetected()
             ? QStringLiteral("Кодировка текста файла: %1 (определена по тексту)").arg(encoding)
             : QStringLiteral("Кодировка текста файла: %1").arg(encoding));
+    if (!table->encodingNote().isEmpty())
+        cb_encoding->setToolTip(cb_encoding->toolTip() + "\n" + table->encodingNote());
     cb_separator->setToolTip(table->separator().isNull()
                                  ? QStringLiteral("Разделитель колонок файла CSV")
                                  : QStringLiteral("Разделитель колонок файла CSV: «%1»")
@@ -638,6 +640,8 @@ void Tf_myimport::BitBtn1Click() {
         options.separator = sources::separatorOfName(cb_separator->currentText());
         options.sheetName = m_wantedSheet;
         openSource(e_dbf->text(), options);
+        if (const QString note = Dbf1->table()->encodingNote(); !note.isEmpty())
+            prompts().message(this, windowTitle(), note);
     });
 }
 

@@ -616,6 +616,8 @@ void Tf_project::BitBtn1Click() {
                                "Книги OpenDocument (*.ods);;Текст CSV (*.csv *.txt);;Все (*)");
         if (path.isEmpty()) return;
         openSource(path);
+        if (const QString note = Dbf1->table()->encodingNote(); !note.isEmpty())
+            prompts().message(this, windowTitle(), note);
     });
 }
 

@@ -31,6 +31,7 @@ class DbfSource : public TableSource {
     }
     QString encoding() const override { return table_.encoding(); }
     bool encodingDetected() const override { return table_.encodingDetected(); }
+    QString encodingNote() const override { return table_.encodingNote(); }
 
   private:
     dbf::Table table_;

@@ -47,6 +47,13 @@ void SheetCells::addRef(int row, int column, qsizetype offset, qsizetype length)
     cells_.push_back(cell);
 }
 
+void SheetCells::addUnreadable(int row, int column, QByteArrayView reason) {
+    if (reason.isEmpty()) reason = "значение не распознано";
+    checkPlace(row, column);
+    addRef(row, column, appendText(reason), reason.size());
+    cells_.back().length |= kUnreadable;
+}
+
 void SheetCells::addMerge(int top, int left, int bottom, int right) {
     if (top < 0 || left < 0 || bottom < top || right < left) return;
     if (bottom == top && right == left) return;
@@ -103,14 +110,16 @@ void SheetCells::buildIndex() {
     cells_.shrink_to_fit();
 }
 
-QByteArrayView SheetCells::cell(int row, int column) const {
+QByteArrayView SheetCells::cell(int row, int column, bool* unreadable) const {
+    if (unreadable) *unreadable = false;
     if (row < 0 || row >= rowCount()) return {};
     const auto first = cells_.begin() + rowStart_[size_t(row)];
     const auto last = cells_.begin() + rowStart_[size_t(row) + 1];
     const auto found = std::lower_bound(first, last, quint32(column),
                                         [](const Cell& c, quint32 col) { return c.column < col; });
     if (found == last || found->column != quint32(column)) return {};
-    return QByteArrayView(text_.constData() + found->offset, found->length);
+    if (unreadable) *unreadable = (found->length & kUnreadable) != 0;
+    return QByteArrayView(text_.constData() + found->offset, found->length & ~kUnreadable);
 }
 
 QByteArrayView SheetTable::checkedCell(int record, int column) const {
@@ -126,7 +135,17 @@ QByteArrayView SheetTable::checkedCell(int record, int column) const {
                         .arg(column + 1)
                         .arg(columnCount()));
     }
-    return cells_.cell(record - 1, column);
+    bool unreadable = false;
+    const QByteArrayView text = cells_.cell(record - 1, column, &unreadable);
+    if (unreadable) {
+        throw Error(
+            QStringLiteral("Ячейка %1%2 (строка %2, колонка %3) файла «%4» не прочитана: %5.")
+                .arg(columnLetters(column))
+                .arg(record)
+                .arg(column + 1)
+                .arg(QDir::toNativeSeparators(path_), QString::fromUtf8(text)));
+    }
+    return text;
 }
 
 QString SheetTable::text(int record, int column) const {

@@ -37,6 +37,10 @@ class SheetCells {
     // Cells may come in any order; an empty text is no cell. Throws LimitError.
     void add(int row, int column, QByteArrayView utf8);
     void addRef(int row, int column, qsizetype offset, qsizetype length);
+    // A cell whose value the reader could not make out (a formula that kept no result, a
+    // kind of value it does not know, a date out of any calendar): reading it throws
+    // Error with `reason`, so no view or load takes a plausible value in its place.
+    void addUnreadable(int row, int column, QByteArrayView reason);
 
     // Rows top..bottom, columns left..right (from 0, inclusive) are one merged range: it
     // shows its top-left value only, whatever the covered cells hold.
@@ -48,9 +52,13 @@ class SheetCells {
 
     int rowCount() const { return int(rowStart_.empty() ? 0 : rowStart_.size() - 1); }
     int columnCount() const { return columns_; }
-    QByteArrayView cell(int row, int column) const;
+    // The text of a cell; for a cell added as unreadable, its reason, with *unreadable set.
+    QByteArrayView cell(int row, int column, bool* unreadable = nullptr) const;
 
   private:
+    // The top bit of a cell's length marks an unreadable cell: texts stay under 1 GB.
+    static constexpr quint32 kUnreadable = 0x80000000u;
+
     struct Cell {
         quint32 row;
         quint32 column;

@@ -17,6 +17,24 @@ namespace {
 
 const QString kTab = QStringLiteral("табуляция");
 
+// An OpenDocument book saved with a password says so in its manifest; its content is
+// then no XML, and would otherwise read as a damaged book.
+bool isEncryptedOpenDocument(const QString& path) {
+    try {
+        const ZipArchive zip(path);
+        const QString manifest = QStringLiteral("META-INF/manifest.xml");
+        if (!zip.contains(manifest)) return false;
+        bool encrypted = false;
+        zip.parse(manifest, kMaxSmallPartBytes, [&encrypted](QXmlStreamReader& xml) {
+            while (!encrypted && next(xml))
+                encrypted = xml.isStartElement() && xml.name() == u"encryption-data";
+        });
+        return encrypted;
+    } catch (const Error&) {
+        return false;  // the reader itself says what is wrong with the archive
+    }
+}
+
 }  // namespace
 
 Format formatOf(const QString& path) {
@@ -24,6 +42,8 @@ Format formatOf(const QString& path) {
     const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(8) : QByteArray();
     if (head.startsWith("PK\x03\x04")) return isOpenDocument(path) ? Format::Ods : Format::Xlsx;
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return Format::Xls;
+    // Excel 2.1-4.0 wrote a sheet as its bare record stream.
+    if (hasBiffSignature(head)) return Format::Xls;
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"csv" || suffix == u"txt" || suffix == u"tsv") return Format::Csv;
     if (suffix == u"xlsx" || suffix == u"xlsm") return Format::Xlsx;
@@ -41,6 +61,8 @@ std::unique_ptr<TableSource> openTable(const QString& path, const OpenOptions& o
         case Format::Xlsx:
             return openXlsx(full, options);
         case Format::Ods:
+            if (isEncryptedOpenDocument(full))
+                throw fileError(full, QStringLiteral("книга защищена паролем"));
             return openOds(full, options);
         case Format::Xls:
             return openXls(full, options);

@@ -17,7 +17,7 @@
 //                      UTF-8 (with or without BOM), UTF-16 with BOM, cp1251 or cp866
 //   .xlsx .xlsm        Office Open XML workbooks, read streaming from the archive
 //   .ods               OpenDocument spreadsheets, read streaming from the archive
-//   .xls               Excel 97-2003 workbooks (BIFF), through libfreexl
+//   .xls               Excel 2.1-2003 workbooks (BIFF2-8), our own reader (xls_table.h)
 //
 // Whatever cannot be read (a damaged, truncated or hostile file) is refused at open with
 // an Error whose Russian message names the file; the whole table is then in memory in a
@@ -55,6 +55,9 @@ class TableSource {
     // declared or chosen; empty for formats that carry their own (workbooks).
     virtual QString encoding() const { return {}; }
     virtual bool encodingDetected() const { return false; }
+    // Something the user should know about how the code page was found (a .cpg beside
+    // a DBF table that names none, and was ignored); empty when there is nothing.
+    virtual QString encodingNote() const { return {}; }
     // The sheets of a workbook in book order and the one shown; a single table has none.
     virtual QStringList sheetNames() const { return {}; }
     virtual int sheetIndex() const { return 0; }
@@ -71,7 +74,7 @@ struct OpenOptions {
     QChar separator;  // null: detected
 };
 
-// The format of the file: by its first bytes (zip, OLE compound file), else by its
+// The format of the file: by its first bytes (zip, OLE compound file, BIFF), else by its
 // extension (.csv and .txt are delimited text, anything else a DBF table).
 Format formatOf(const QString& path);
 

@@ -47,6 +47,8 @@ class TstDbfTable : public QObject {
     void refusesTablesTooLargeToShow();
     void reportsDamagedMemoWhenRead();
     void findsCompanionsWhateverTheirCase();
+    void ignoresACpgThatNamesNoCodePage_data();
+    void ignoresACpgThatNamesNoCodePage();
     void opensLargeTable();
 };
 
@@ -397,6 +399,46 @@ void TstDbfTable::findsCompanionsWhateverTheirCase() {
     QCOMPARE(dbf::Table::open(dir.filePath("PRICE.DBF")).text(3, 2),
              QStringLiteral("Примечание\r\nв две строки"));
     QCOMPARE(dbf::Table::open(dir.filePath("west.dbf")).encoding(), QStringLiteral("cp1252"));
+}
+
+void TstDbfTable::ignoresACpgThatNamesNoCodePage_data() {
+    QTest::addColumn<QByteArray>("cpg");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<bool>("ignored");
+    QTest::newRow("a web page saved as the .cpg")
+        << QByteArray(
+               "<!DOCTYPE html>\r\n<html><head><title>404 Not Found</title></head>\r\n"
+               "<body><h1>Not Found</h1></body></html>\r\n")
+        << "cp1251" << true;
+    QTest::newRow("a short tag") << QByteArray("<html>") << "cp1251" << true;
+    QTest::newRow("binary bytes") << QByteArray("\x1f\x8b\x08\x00", 4) << "cp1251" << true;
+    QTest::newRow("a code page name") << QByteArray("cp866\r\n") << "cp866" << false;
+    QTest::newRow("ANSI 1251") << QByteArray("ANSI 1251") << "cp1251" << false;
+}
+
+void TstDbfTable::ignoresACpgThatNamesNoCodePage() {
+    QFETCH(QByteArray, cpg);
+    QFETCH(QString, encoding);
+    QFETCH(bool, ignored);
+    // A supplier's table without a language driver, and its .cpg downloaded from a link
+    // that answered with a web page.
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(fixture("undeclared_cp1251.dbf"), dir.filePath("price.dbf")));
+    QFile file(dir.filePath("price.cpg"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(cpg);
+    file.close();
+    const dbf::Table table = dbf::Table::open(dir.filePath("price.dbf"));
+    QCOMPARE(table.encoding(), encoding);
+    QCOMPARE(table.encodingDetected(), ignored);
+    if (ignored) {
+        QCOMPARE(table.text(1, 0).trimmed(), QStringLiteral("Светильник потолочный светодиодный"));
+        QVERIFY2(table.encodingNote().contains("«price.cpg»") &&
+                     table.encodingNote().contains("не учтён"),
+                 qPrintable(table.encodingNote()));
+    } else {
+        QCOMPARE(table.encodingNote(), QString());
+    }
 }
 
 void TstDbfTable::opensLargeTable() {

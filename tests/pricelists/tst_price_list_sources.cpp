@@ -71,6 +71,9 @@ class PriceListSourcesTest : public QObject {
         QString why;
         QVERIFY2(books::make(books.path(), {"xlsxwriter", "csv", "hostile"}, &why),
                  qPrintable(why));
+        QVERIFY2(books::run("/usr/bin/python3",
+                            {ZELMO_TEST_DATA "/sources/make_xls.py", books.path()}, &why),
+                 qPrintable(why));
     }
 
     void loadsTheRangeOfTheChosenSheet() {
@@ -151,6 +154,53 @@ class PriceListSourcesTest : public QObject {
         w->SQL_firms.setCurrentRow(1);
         click(w->btn_del_firm);
         QCOMPARE(f.t.query("select ffirm from tfirm_sources"), QStringList{"1"});
+    }
+
+    // A supplier's .xls whose price cell holds a number that its date format cannot show
+    // (what Excel shows as ####): the view marks the cell, and the load stores nothing
+    // rather than a made-up price, naming the row and the column.
+    void anUnreadableCellIsMarkedAndNotLoaded() {
+        Fixture f;
+        Tf_myimport* w = f.w;
+        openFile(f, book("values.xls"));
+        QVERIFY(f.t.prompts.errors().isEmpty());
+        QCOMPARE(viewText(w, 4, 1), QString("Кабель ВВГнг 3х2,5"));
+        QCOMPARE(viewText(w, 4, 0), QString("⚠ не читается"));
+        QVERIFY(w->DBGrid3->model()->index(4, 0).data(Qt::ToolTipRole).toString().contains(
+            "число -5 в формате даты"));
+
+        clickRow(w->DBGrid2, 0);
+        clickRow(w->DBGrid4, 0);
+        w->StringGrid1->item(0, 1)->setText("2");  // name B
+        w->StringGrid1->item(1, 1)->setText("1");  // price A
+        w->SpinEdit1->setValue(2);
+        w->SpinEdit2->setValue(5);
+        click(w->btn_add_compo);
+        QCOMPARE(f.t.prompts.errors().size(), 1);
+        const QString error = f.t.prompts.errors().first();
+        QVERIFY2(error.contains("Запись 5 не прочитана, ничего не загружено") &&
+                     error.contains("Ячейка A5 (строка 5, колонка 1)"),
+                 qPrintable(error));
+        QCOMPARE(f.t.query("select count(*) from tcomponents"), QStringList{"0"});
+    }
+
+    // A .cpg beside the table that a broken download filled with a web page: the table
+    // opens in the code page its text shows, and the window says the .cpg was ignored.
+    void aCpgThatNamesNoCodePageIsIgnoredAndSaid() {
+        Fixture f;
+        QFile::copy(ZELMO_TEST_DATA "/dbf/undeclared_cp1251.dbf", book("web.dbf"));
+        QFile cpg(book("web.cpg"));
+        QVERIFY(cpg.open(QIODevice::WriteOnly));
+        cpg.write("<!DOCTYPE html>\n<html><body>Страница не найдена</body></html>\n");
+        cpg.close();
+        openFile(f, book("web.dbf"));
+        QVERIFY2(f.t.prompts.errors().isEmpty(), qPrintable(f.t.prompts.errors().join('\n')));
+        QCOMPARE(f.w->Dbf1->table()->encoding(), QString("cp1251"));
+        QCOMPARE(viewText(f.w, 0, 0).trimmed(), QString("Светильник потолочный светодиодный"));
+        QCOMPARE(f.t.prompts.messages().size(), 1);
+        QVERIFY2(f.t.prompts.messages().first().contains("«web.cpg»"),
+                 qPrintable(f.t.prompts.messages().first()));
+        QVERIFY(f.w->cb_encoding->toolTip().contains("не учтён"));
     }
 
     void aDamagedBookIsRefusedByName() {

@@ -3,10 +3,6 @@
 # for CTest. Arguments: CLANGXX WORKDIR SOURCE_DIR QT_INCLUDE_DIRS(;-separated)
 # QT_CORE_LIBRARY. Exits 77 (a skip for CTest) when clang++ or its fuzzer runtime is
 # missing. ZELMO_FUZZ_SECONDS is the time of each reader's run.
-#
-# The xls reader runs only with ZELMO_FUZZ_XLS=1: within seconds it finds inputs on
-# which libfreexl 1.0.6 itself reads past a stack buffer in freexl_open() (one is kept in
-# tests/data/sources/freexl_faults), which no code of ours can prevent.
 set -euo pipefail
 clangxx=$1 work=$2 src=$3 qt_includes=$4 qt_core=$5
 seconds=${ZELMO_FUZZ_SECONDS:-10}
@@ -19,7 +15,7 @@ fi
 includes=(-I"$src/src")
 IFS=';' read -ra dirs <<<"$qt_includes"
 for d in "${dirs[@]}"; do includes+=(-I"$d"); done
-readers=("$src"/src/sources/{cell_values,csv_table,dbf_source,ods_table,sheet_cells,table_source,workbook_sheets,xls_table,xlsx_table,xml_scanner,zip_archive}.cpp
+readers=("$src"/src/sources/{cell_values,compound_file,csv_table,dbf_source,ods_table,sheet_cells,table_source,workbook_sheets,xls_table,xlsx_table,xml_scanner,zip_archive}.cpp
          "$src/src/dbf/dbf_table.cpp" "$src/src/codepages/code_pages.cpp")
 flags=(-std=c++20 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer
        -fno-sanitize-recover=all -DQT_NO_KEYWORDS)
@@ -46,14 +42,12 @@ for source in "${readers[@]}"; do
     objects+=("$object")
 done
 
-readers_to_run=(csv xlsx ods)
-[ "${ZELMO_FUZZ_XLS:-0}" = 1 ] && readers_to_run+=(xls)
-for reader in "${readers_to_run[@]}"; do
+for reader in csv xlsx ods xls; do
     mkdir -p "$work/$reader/corpus"
     $launcher "$clangxx" "${flags[@]}" "${includes[@]}" -DZELMO_FUZZ_READER="\"$reader\"" \
         -c "$src/tests/sources/fuzz_sources.cpp" -o "$work/$reader/entry.o" 2>"$work/build.log" ||
         fail
-    "$clangxx" "${flags[@]}" "$work/$reader/entry.o" "${objects[@]}" "$qt_core" -lzip -lfreexl \
+    "$clangxx" "${flags[@]}" "$work/$reader/entry.o" "${objects[@]}" "$qt_core" -lzip \
         -Wl,-rpath,"$(dirname "$qt_core")" -o "$work/$reader/fuzz" 2>"$work/build.log" || fail
     # New inputs go to the working corpus; the committed seeds stay as they are.
     "$work/$reader/fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 \

@@ -4,9 +4,6 @@
 // utf-8; bit 4: the second sheet) followed by the file's bytes. The seeds are in
 // tests/data/sources/fuzz_seeds/<reader>.
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 
@@ -24,19 +21,7 @@ std::unique_ptr<sources::TableSource> open(const QByteArray& bytes,
     if (reader == "csv") return sources::parseCsv(name, bytes, options);
     if (reader == "xlsx") return sources::parseXlsx(name, bytes, options);
     if (reader == "ods") return sources::parseOds(name, bytes, options);
-    // libfreexl reads only from a path: give it the bytes as an in-memory file.
-    const int fd = memfd_create("fuzz.xls", 0);
-    if (fd < 0) return nullptr;
-    const bool written = write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    std::unique_ptr<sources::TableSource> table;
-    try {
-        if (written) table = sources::openXls(QStringLiteral("/proc/self/fd/%1").arg(fd), options);
-    } catch (...) {
-        close(fd);
-        throw;
-    }
-    close(fd);
-    return table;
+    return sources::parseXls(name, bytes, options);
 }
 
 }  // namespace

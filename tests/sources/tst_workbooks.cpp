@@ -60,8 +60,7 @@ class TstWorkbooks : public QObject {
         QTest::newRow("xlsxwriter, 1904 dates") << "date1904.xlsx" << true;
         QTest::newRow("LibreOffice .xlsx") << "lo.xlsx" << true;
         QTest::newRow("LibreOffice .ods") << "lo.ods" << true;
-        // libfreexl 1.0.6 gives no results of formulas: they read empty from .xls books.
-        QTest::newRow("LibreOffice .xls") << "lo.xls" << false;
+        QTest::newRow("LibreOffice .xls") << "lo.xls" << true;
     }
     void thePriceListAsAPersonSeesIt() {
         QFETCH(QString, name);
