@@ -590,11 +590,13 @@ std::optional<qint64> SqlList::firstMatchPastHead(int column, const QString& pre
         texts << prefix << end;
     }
     const QString select = "select _id from (" + m_query + ") as q where " + where;
+    // SQLite walks the rows in key order to the first match.
+    if (!m_db.isPostgres()) return scalar(select + " order by _id limit 1", texts);
     // Walking the rows in key order finds a common beginning at once and a rare one only
-    // after every row; the name's index (tcomponents_fdescr) finds a rare one at once and
-    // sorts every match of a common one. So the rows just past the head are walked, the
-    // rest searched through the index (ordered by an expression, which keeps the walk in
-    // key order out of it).
+    // after every row; PostgreSQL's index of the name (tcomponents_fdescr) finds a rare one
+    // at once and sorts every match of a common one. So the rows just past the head are
+    // walked, the rest searched through the index (ordered by an expression, which keeps
+    // the walk in key order out of it).
     const qint64 near = (rowCount() > 0 ? m_head.id(rowCount() - 1, m_idColumn) : 0) + kChunk;
     if (const auto id = scalar(select + " and _id<=" + number(near) + " order by _id limit 1", texts))
         return id;
