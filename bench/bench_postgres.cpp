@@ -1,8 +1,9 @@
 // The two figures that tell whether team mode keeps up, on PostgreSQL beside SQLite:
 //   the load of a supplier's price list of 100,000 DBF records (best of three, each into
 //   an empty database), and
-//   a price list of a million items: opening the list until the grid's first screen is
-//   painted, the same after a commit, and the rest of the rows read from the event loop.
+//   a price list of a million items in its grid (list_figures.h): the first screen, and
+//   right after opening the search, Ctrl+End and the re-reading that keeps a row far down,
+//   each with its goal.
 // PostgreSQL is the throwaway cluster bench/run.sh starts (scripts/pg-test-cluster.sh),
 // reached over its Unix socket: ZELMO_BENCH_POSTGRES holds its maintenance connection.
 // Without it only SQLite's figures are printed.
@@ -17,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+#include "list_figures.h"
 #include "price_file.h"
 #include "pricelists/price_list_import.h"
 #include "sources/table_source.h"
@@ -28,9 +30,7 @@
 namespace {
 
 constexpr int kLoadRuns = 3;
-constexpr int kListRows = 1'000'000;
 
-double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
 void maintenance(const QString& conninfo, const QString& sql) {
     PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
@@ -89,58 +89,6 @@ double load(const ConnectionSettings& where, const QString& dbfPath) {
     return seconds;
 }
 
-struct ListFigures {
-    double fill = 0, open = 0, reopen = 0, rest = 0;
-    int rows = 0;
-};
-
-ListFigures bigList(QApplication& app, const ConnectionSettings& where) {
-    ListFigures f;
-    Database db;
-    db.setConnection(where);
-    QElapsedTimer t;
-    t.start();
-    // One text both engines take.
-    db.exec("with recursive n(i) as (select 1 union all select i+1 from n where i<" +
-            QString::number(kListRows) +
-            ") "
-            "insert into tcomponents (Fdescr, farticul, ffirm, fcena, fgroup, fvaluta) "
-            "select 'Кабель ВВГнг-LS 3x' || (i % 97) || ' изделие ' || i, 'A' || i, i % 40, "
-            "(i % 9000) || ',50', i % 120, 'RUB' from n");
-    db.commit();
-    f.fill = ms(t) / 1000;
-
-    SqlList list(db, "SQL_compo", "select * from tcomponents");
-    DbGrid grid("DBGrid1", list,
-                {{"Наименование", "Fdescr"},
-                 {"Цена", "fcena"},
-                 {"Группа", "fgroup"},
-                 {"Фирма", "ffirm"},
-                 {"Артикул", "farticul"},
-                 {"Валюта", "fvaluta"}});
-    grid.resize(800, 400);
-    grid.show();
-
-    t.restart();
-    list.open();
-    grid.fitColumns();
-    grid.viewport()->repaint();
-    f.open = ms(t);
-
-    db.commit();  // closes the list, as every change does
-    t.restart();
-    list.open();
-    grid.fitColumns();
-    grid.viewport()->repaint();
-    f.reopen = ms(t);
-
-    t.restart();
-    while (!list.atEnd()) app.processEvents();
-    f.rest = ms(t);
-    f.rows = list.rowCount();
-    return f;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -169,14 +117,15 @@ int main(int argc, char* argv[]) {
         std::printf("  %-10s %8.3f s\n", label, best);
     }
 
-    std::printf("list of %d items (grid of six columns):\n", kListRows);
     for (const auto& [label, driver] : drivers) {
-        const ListFigures f = bigList(app, engines.fresh(driver));
-        std::printf(
-            "  %-10s open, first screen painted %8.1f ms; again after a commit %8.1f ms;\n"
-            "  %-10s rest read from the event loop %8.1f ms (%d rows); filling the table "
-            "%.1f s\n",
-            label, f.open, f.reopen, "", f.rest, f.rows, f.fill);
+        Database db;
+        db.setConnection(engines.fresh(driver));
+        QElapsedTimer t;
+        t.start();
+        fillBigList(db);
+        const double fill = msSince(t) / 1000;
+        printListFigures(label, measureBigList(db));
+        std::printf("  filling the table %.1f s\n", fill);
     }
     return 0;
 }

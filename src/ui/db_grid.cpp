@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "store/sql_list.h"
+#include "ui/action.h"
 #include "ui/column_fit.h"
 #include "ui/prompts.h"
 
@@ -39,6 +40,9 @@ DbGrid::DbGrid(const QString& name, SqlList& list, const QVector<GridColumn>& co
     horizontalHeader()->setStretchLastSection(false);
 
     connect(&list, &SqlList::currentRowChanged, this, &DbGrid::showCurrent);
+    // The model is reset also when the list is counted: the row stays selected.
+    connect(m_model, &QAbstractItemModel::modelReset, this,
+            [this] { showCurrent(this->list().currentRow()); });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (m_syncing || !current.isValid()) return;
@@ -50,11 +54,13 @@ DbGrid::DbGrid(const QString& name, SqlList& list, const QVector<GridColumn>& co
 
     // The model has taken the change by the time these run (it connected first).
     connect(&list, &SqlList::changed, this, &DbGrid::fitColumns);
-    connect(&list, &SqlList::rowsAppended, this, [this](int first, int last) {
+    const auto measure = [this](int first, int last) {
         const QVector<int> before = m_natural;
         measureRows(first, last);
         if (m_natural != before) layoutColumns();
-    });
+    };
+    connect(&list, &SqlList::rowsAppended, this, measure);
+    connect(&list, &SqlList::rowsRead, this, measure);
     connect(&list, &SqlList::readFailed, this,
             [this](const QString& message) { prompts().error(window(), message); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
@@ -84,8 +90,15 @@ void DbGrid::fitColumns() {
     m_userSized.fill(false, columns);
     for (int c = 0; c < columns; ++c)
         m_natural[c] = std::min(horizontalHeader()->sectionSizeHint(c), kMaxColumnWidth);
-    measureRows(0, list().rowCount() - 1);
+    measureRows(0, list().rowsShown() - 1);
     layoutColumns();
+}
+
+// A model of the window's own in place of the grid's (the composition's edits) shows the
+// list's rows in order only: the list then reads no rows ahead of them.
+void DbGrid::setModel(QAbstractItemModel* model) {
+    list().setReadAhead(model == m_model);
+    QTableView::setModel(model);
 }
 
 // Widens the natural widths by rows first … last of the list. Only the longest text of a
@@ -96,7 +109,7 @@ void DbGrid::measureRows(int first, int last) {
         const int field = m_model->listColumn(c);
         if (field < 0 || m_natural[c] >= kMaxColumnWidth) continue;
         int longestRow = -1;
-        for (int row = first; row <= last; ++row) {
+        for (int row = rows.nextReadRow(first); row <= last; row = rows.nextReadRow(row + 1)) {
             const QByteArrayView text = rows.utf8(row, field);
             if (text.size() <= m_longest[c]) continue;  // never more characters than bytes
             const int chars = utf8Chars(text);
@@ -155,6 +168,10 @@ void DbGrid::keyPressEvent(QKeyEvent* event) {
             if (!event->text().isEmpty() && event->text().at(0).isPrint()) typed = event->text();
     }
     const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    // Ctrl+End goes to the true last row, even while the rows are still being read.
+    if (event->key() == Qt::Key_End && (event->modifiers() & Qt::ControlModifier) &&
+        !runAction(window(), [this] { list().countAndReadEnd(); }))
+        return;
     if (!typed.isEmpty() && !command) Q_EMIT utf8KeyPress(typed);
     if (!typed.isEmpty() && typed.at(0).isPrint() && !command) {
         event->accept();  // a letter searches, and does nothing else

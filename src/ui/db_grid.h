@@ -20,6 +20,10 @@ class SqlList;
 // leave room the last column takes it. A column the user has resized keeps its
 // width until the list is read again. A failure while the rest of the rows are
 // read is shown in the error box.
+//
+// The grid lets its list read rows ahead of those read in order (SqlList::setReadAhead):
+// a search, Ctrl+End or a kept row far down shows at once, the rows between are read as
+// they are painted.
 class DbGrid : public QTableView {
     Q_OBJECT
   public:
@@ -45,6 +49,7 @@ class DbGrid : public QTableView {
 
   public:
     void keyboardSearch(const QString& search) override;
+    void setModel(QAbstractItemModel* model) override;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

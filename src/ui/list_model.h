@@ -12,7 +12,9 @@ struct GridColumn {
     QString field;
 };
 
-// Table model over a list; rows appear as the list reads them.
+// Table model over a list; rows appear as the list reads them, or all at once when the
+// list has counted them (a search, the last row or a kept row far past the rows read),
+// a row not read yet being read when it is painted.
 class ListModel : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -32,8 +34,10 @@ class ListModel : public QAbstractTableModel {
 
   private:
     void resolveFields();
+    void rowsArrived(int first, int last);
 
     SqlList& m_list;
     QVector<GridColumn> m_columns;
     QVector<int> m_fieldIndex;  // list column of each grid column, resolved at open
+    int m_rows = 0;             // rows the views were told of
 };

@@ -314,6 +314,73 @@ class StoreTest : public QObject {
         if (current == "g1") QCOMPARE(groups.rowCount(), SqlList::kFirstChunk);
     }
 
+    // A list shown in a grid, right after opening: a search, the last row and the row kept
+    // across a re-reading far down are found by asking the database, without reading the
+    // rows before them; positions count rows, not keys (a deleted stretch leaves a gap),
+    // and agree with the rows once they are all read in order.
+    void readAheadFindsRowsFarDownWithoutReadingThem_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("keys without a gap") << "";
+        QTest::newRow("a stretch deleted") << "delete from tcomponents where _id between 2000 and 4999";
+        QTest::newRow("a firm's rows only")
+            << "update tcomponents set ffirm=2 where _id % 3 = 0 and Fdescr like 'g%'";
+    }
+
+    void readAheadFindsRowsFarDownWithoutReadingThem() {
+        QFETCH(QString, change);
+        Database db;
+        target->connect(db);
+        db.exec(
+            "with recursive n(i) as (select 1 union all select i+1 from n where i<30000) "
+            "insert into tcomponents (_id, Fdescr, ffirm) select i, 'g' || i, 1 from n");
+        db.exec("insert into tcomponents (_id, Fdescr, ffirm) values (30001, 'последняя', 1)");
+        if (!change.isEmpty()) db.exec(change);
+        db.commit();
+        const QString query = "select * from tcomponents where ffirm=1";
+        // The rows as read one by one in order: what every answer must agree with.
+        QStringList names;
+        {
+            SqlList all(db, "all", query);
+            all.open();
+            all.fetchAll();
+            for (int r = 0; r < all.rowCount(); ++r) names << all.value(r, u"Fdescr");
+        }
+        db.commit();
+        SqlList list(db, "SQL_compo", query);
+        list.setReadAhead(true);
+        list.open();
+        QCOMPARE(list.rowCount(), SqlList::kFirstChunk);
+
+        const int last = list.findPrefix(u"fdescr", "посл");
+        QCOMPARE(last, names.size() - 1);
+        QCOMPARE(list.value(last, u"Fdescr"), QString("последняя"));
+        QCOMPARE(list.findPrefix(u"fdescr", "ПОСЛ"), -1);  // case-sensitive, as in the rows read
+        const int middle = names.indexOf("g25000");
+        QCOMPARE(list.findPrefix(u"fdescr", "g25000"), middle);
+        QCOMPARE(list.value(middle + 1, u"Fdescr"), names.value(middle + 1));
+        list.setCurrentRow(middle);
+        QCOMPARE(list.field(u"Fdescr"), QString("g25000"));
+
+        list.countAndReadEnd();
+        QCOMPARE(list.rowsShown(), names.size());
+        QCOMPARE(list.value(names.size() - 1, u"Fdescr"), QString("последняя"));
+        // The current row keeps its cells although the rows around it were replaced.
+        QCOMPARE(list.field(u"Fdescr"), QString("g25000"));
+        QVERIFY(list.rowCount() < names.size());
+
+        db.commit();
+        list.open();
+        QCOMPARE(list.currentRow(), middle);
+        QCOMPARE(list.field(u"Fdescr"), QString("g25000"));
+        QVERIFY(list.rowCount() < names.size());
+
+        list.fetchAll();
+        QCOMPARE(list.rowCount(), names.size());
+        QCOMPARE(list.rowsShown(), names.size());
+        QCOMPARE(list.value(middle, u"Fdescr"), QString("g25000"));
+        QCOMPARE(list.field(u"Fdescr"), QString("g25000"));
+    }
+
     void newQueryStartsAtTheFirstRow() {
         Database db;
         target->connect(db);

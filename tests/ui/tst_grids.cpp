@@ -276,6 +276,45 @@ class GridsTest : public QObject {
         QCOMPARE(g->columnWidth(0), fitted);
     }
 
+    // A long price list, right after its window opens, while its rows are still being
+    // read: Ctrl+End goes to the true last row, a name near the end is found as it is
+    // typed, and the grid shows those rows' texts.
+    void longListAnswersRightAfterOpening() {
+        Windows p(seed() + QStringLiteral(
+                               ";\nwith recursive n(i) as (select 1 union all select i+1 from n "
+                               "where i<40000) insert into tcomponents (Fdescr, fcena, fgroup, "
+                               "ffirm, farticul, fvaluta) select 'i' || i, '1', 1, 1, 'A', "
+                               "'RUB' from n;\ninsert into tcomponents (Fdescr, fcena, fgroup, "
+                               "ffirm, farticul, fvaluta) values ('Ящик последний', '2', 1, 1, "
+                               "'Z', 'RUB')"));
+        Tf_myimport* w = p.t.program.f_myimport;
+        DbGrid* g = w->DBGrid1;
+        const int rows = 40006;
+        QVERIFY(!w->SQL_compo.atEnd());
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(g->currentIndex().row(), rows - 1);
+        QCOMPARE(shownName(g), QString("Ящик последний"));
+        QCOMPARE(w->SQL_compo.field(u"Fdescr"), QString("Ящик последний"));
+        QVERIFY(!w->SQL_compo.atEnd());
+
+        QTest::keyClick(g, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(shownName(g), QString("Бета"));
+        typeText(g, "i39999");
+        QCOMPARE(shownName(g), QString("i39999"));
+        QCOMPARE(g->currentIndex().row(), 5 + 39999 - 1);
+        QTest::keyClick(g, Qt::Key_Escape);
+        typeText(g, "Ящ");
+        QCOMPARE(shownName(g), QString("Ящик последний"));
+        QCOMPARE(g->currentIndex().row(), rows - 1);
+        QTest::keyClick(g, Qt::Key_Up);
+        QCOMPARE(shownName(g), QString("i40000"));
+        // The rows between, painted as they come into sight.
+        g->scrollTo(g->model()->index(20000, 0));
+        QTRY_COMPARE(g->model()->index(20000, nameColumn(g)).data().toString(), QString("i19996"));
+        QVERIFY(p.t.prompts.errors().isEmpty());
+    }
+
     void listThatCannotBeReadToItsEndSaysSo() {
         TestProgram t;
         t.execute(
