@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string_view>
 #include <thread>
+#include <memory>
 #include <tuple>
 
 namespace matching {
@@ -396,7 +397,77 @@ struct Weighted {
 
 // --- the index ---
 
+namespace {
+
+// What an item's texts are read as, for scoring it against a line: kept once read, since
+// the lines of a kit look at the same items again and again (a tenth to a third of the
+// candidates of a thousand lines are items seen before).
+struct ItemRead {
+    Text item, article;
+    Attributes attrs;                // without makers
+    std::vector<AttrValue> makers;   // known names, weighed only when the line names a maker
+    Text rest;                       // the name with the attributes blanked
+    std::vector<Weighted> rest_;     // its tokens weighed
+    std::vector<Weighted> withArticle;  // and the article's added, for a line naming it
+    std::vector<Weighted> whole;     // the whole name's tokens weighed
+    int attrKeys = 0;                // distinct keys of attrs
+};
+
+// Items read, by number, shared by the threads matching lines side by side; at most
+// kMostKept of them (about 1.5 KB each), the rest read again each time.
+class ReadCache {
+  public:
+    static constexpr int kMostKept = 40'000;
+    ReadCache() = default;
+    ReadCache(const ReadCache&) = delete;
+    ReadCache& operator=(const ReadCache&) = delete;
+    ReadCache& operator=(ReadCache&& o) noexcept {
+        clear();
+        m_slots = std::move(o.m_slots);
+        m_size = o.m_size;
+        m_kept.store(o.m_kept.load());
+        o.m_size = 0;
+        o.m_kept = 0;
+        return *this;
+    }
+    ~ReadCache() { clear(); }
+    void reset(int items) {
+        clear();
+        m_slots.reset(new std::atomic<ItemRead*>[size_t(items)]());
+        m_size = items;
+    }
+    const ItemRead* find(int item) const {
+        return item < m_size ? m_slots[size_t(item)].load(std::memory_order_acquire) : nullptr;
+    }
+    bool full() const { return m_kept.load(std::memory_order_relaxed) >= kMostKept; }
+    // Keeps read (taking it) unless another thread kept the item first; what is kept.
+    const ItemRead* keep(int item, ItemRead* read) const {
+        ItemRead* expected = nullptr;
+        if (m_slots[size_t(item)].compare_exchange_strong(expected, read,
+                                                          std::memory_order_acq_rel)) {
+            m_kept.fetch_add(1, std::memory_order_relaxed);
+            return read;
+        }
+        delete read;
+        return expected;
+    }
+
+  private:
+    void clear() {
+        for (int i = 0; i < m_size && m_kept.load() > 0; ++i) delete m_slots[size_t(i)].load();
+        m_slots.reset();
+        m_size = 0;
+        m_kept = 0;
+    }
+    std::unique_ptr<std::atomic<ItemRead*>[]> m_slots;
+    int m_size = 0;
+    mutable std::atomic<int> m_kept{0};
+};
+
+}  // namespace
+
 struct PriceIndex::Impl {
+    ReadCache reads;
     KeyTable keys;
     std::vector<quint32> keyStart;  // postings of key k: [keyStart[k], keyStart[k + 1])
     std::vector<quint32> postings;
@@ -450,6 +521,45 @@ void weighted(const PriceIndex::Impl& d, const Text& t, std::vector<Weighted>& o
         const size_t had = size_t(std::count_if(out.begin(), out.begin() + before, same));
         if (had < nth) out.push_back({v, tok.kind, d.weight(t, tok)});
     }
+}
+
+QByteArrayView slice(const QByteArray& text, const std::vector<quint32>& ends, size_t i) {
+    const quint32 from = i == 0 ? 0 : ends[i - 1];
+    return QByteArrayView(text.constData() + from, ends[i] - from);
+}
+
+void readItem(const PriceIndex::Impl& x, QByteArrayView name, QByteArrayView article,
+              ItemRead& r) {
+    std::u16string chars;
+    fold(name, chars);
+    r.item.chars = chars;
+    analyse(r.item);
+    r.attrs = readAttributes(chars);
+    r.makers.clear();
+    {
+        Attributes named = r.attrs;
+        knownNames(QString::fromUtf8(name), x.names, named);
+        r.makers.assign(named.values.begin() + qsizetype(r.attrs.values.size()),
+                        named.values.end());
+    }
+    r.rest.chars = leftover(chars, r.attrs);
+    analyse(r.rest);
+    fold(article, r.article.chars);
+    analyse(r.article);
+    r.rest_.clear();
+    weighted(x, r.rest, r.rest_);
+    r.withArticle = r.rest_;
+    weighted(x, r.article, r.withArticle);
+    r.whole.clear();
+    weighted(x, r.item, r.whole);
+    // The characters were needed for reading only.
+    for (Text* t : {&r.item, &r.rest, &r.article}) {
+        t->chars.clear();
+        t->chars.shrink_to_fit();
+    }
+    std::array<bool, size_t(Attr::Count_)> keys{};
+    for (const AttrValue& v : r.attrs.values) keys[size_t(v.key)] = true;
+    r.attrKeys = int(std::count(keys.begin(), keys.end(), true));
 }
 
 double bestCredit(const Weighted& w, const std::vector<Weighted>& other) {
@@ -634,10 +744,6 @@ void PriceIndex::add(QByteArrayView name, QByteArrayView article, double price) 
     d->built = false;
 }
 
-static QByteArrayView slice(const QByteArray& text, const std::vector<quint32>& ends, size_t i) {
-    const quint32 from = i == 0 ? 0 : ends[i - 1];
-    return QByteArrayView(text.constData() + from, ends[i] - from);
-}
 
 bool PriceIndex::isBuilt() const { return d->built; }
 
@@ -770,6 +876,7 @@ bool PriceIndex::build(const std::atomic<bool>* cancel,
     std::sort(x.names.begin(), x.names.end());
     x.names.erase(std::unique(x.names.begin(), x.names.end()), x.names.end());
     if (progress) progress(n);
+    x.reads.reset(n);
     x.built = !stopped();
     return x.built;
 }
@@ -863,37 +970,47 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     addKeys(tName);
     std::sort(uses.begin(), uses.end(),
               [](const KeyUse& a, const KeyUse& b) { return a.df < b.df; });
-    if (tAcc.size() < size_t(x.items)) tAcc.assign(size_t(x.items), 0.f);
-    tTouched.clear();
+    // The thread's own arrays, once looked up: a thread_local is costly in the inner loop.
+    std::vector<float>& accVec = tAcc;
+    std::vector<quint32>& touched = tTouched;
+    if (accVec.size() < size_t(x.items)) accVec.assign(size_t(x.items), 0.f);
+    float* const acc = accVec.data();
+    touched.clear();
     constexpr quint32 kBudget = 20'000;
     quint32 spent = 0;
     for (const KeyUse& u : uses) {
         if (spent > 0 && spent + u.df > kBudget) continue;
-        const quint32 end = x.keyStart[u.key] + std::min(u.df, kBudget);
-        for (quint32 p = x.keyStart[u.key]; p < end; ++p) {
-            const quint32 item = x.postings[p];
-            if (tAcc[item] == 0.f) tTouched.push_back(item);
-            tAcc[item] += u.weight;
+        const quint32* p = x.postings.data() + x.keyStart[u.key];
+        const quint32* const end = p + std::min(u.df, kBudget);
+        for (; p < end; ++p) {
+            const quint32 item = *p;
+            if (acc[item] == 0.f) touched.push_back(item);
+            acc[item] += u.weight;
         }
         spent += u.df;
     }
+    // The best by the weight they share (ties by number), sorted side by side with it.
     constexpr size_t kShortList = 150;
-    if (tTouched.size() > kShortList) {
-        std::nth_element(
-            tTouched.begin(), tTouched.begin() + kShortList, tTouched.end(),
-            [](quint32 a, quint32 b) { return tAcc[a] != tAcc[b] ? tAcc[a] > tAcc[b] : a < b; });
+    if (touched.size() > kShortList) {
+        thread_local std::vector<std::pair<float, quint32>> ranked;
+        std::vector<std::pair<float, quint32>>& r = ranked;
+        r.clear();
+        r.reserve(touched.size());
+        for (quint32 item : touched) r.push_back({-acc[item], item});
+        std::nth_element(r.begin(), r.begin() + kShortList, r.end());
+        for (size_t k = 0; k < kShortList; ++k) touched[k] = r[k].second;
+        for (size_t k = 0; k < r.size(); ++k) acc[r[k].second] = 0.f;
+        touched.resize(kShortList);
+    } else {
+        for (quint32 item : touched) acc[item] = 0.f;
     }
-    for (quint32 item : tTouched) tAcc[item] = 0.f;
-    found.insert(found.end(), tTouched.begin(),
-                 tTouched.begin() + std::min(tTouched.size(), kShortList));
+    found.insert(found.end(), touched.begin(), touched.end());
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
 
     // Every candidate scored on its whole texts.
     std::vector<Candidate> out;
     out.reserve(found.size());
-    std::vector<Weighted> item, itemName;
-    std::u16string itemFolded;
     std::vector<std::pair<Candidate, Pairing>> pending;
     pending.reserve(found.size());
     std::vector<bool> wordFound(line.size(), false);
@@ -909,29 +1026,34 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
             w = e;
         }
     }
+    thread_local ItemRead scratch;
+    thread_local Attributes withMakers;
     for (quint32 i : found) {
-        fold(slice(m_text, m_textEnd, size_t(i) * 2), itemFolded);
-        tItem.chars = itemFolded;
-        analyse(tItem);
-        Attributes itemAttrs = readAttributes(itemFolded);
-        if (lineNamesMaker)
-            knownNames(QString::fromUtf8(slice(m_text, m_textEnd, size_t(i) * 2)), d->names,
-                       itemAttrs);
-        tItemRest.chars = leftover(itemFolded, itemAttrs);
-        analyse(tItemRest);
-        fold(slice(m_text, m_textEnd, size_t(i) * 2 + 1), tArticle.chars);
-        analyse(tArticle);
-        item.clear();
-        weighted(x, tItemRest, item);
-        const size_t nameCount = item.size();
-        const std::u16string& art = tArticle.compact;
+        const ItemRead* r = x.reads.find(int(i));
+        if (!r) {
+            ItemRead* read = x.reads.full() ? &scratch : new ItemRead;
+            readItem(x, slice(m_text, m_textEnd, size_t(i) * 2),
+                     slice(m_text, m_textEnd, size_t(i) * 2 + 1), *read);
+            r = read == &scratch ? read : x.reads.keep(int(i), read);
+        }
+        const Text& tItem = r->item;
+        const Attributes* attrs = &r->attrs;
+        if (lineNamesMaker && !r->makers.empty()) {
+            withMakers = r->attrs;
+            withMakers.values.insert(withMakers.values.end(), r->makers.begin(), r->makers.end());
+            attrs = &withMakers;
+        }
+        const Attributes& itemAttrs = *attrs;
+        const size_t nameCount = r->rest_.size();
+        const std::u16string& art = r->article.compact;
         const std::u16string& mod = tModel.compact;
         const bool articleEqual = !mod.empty() && art == mod;
         const bool codeIsArticle =
             !art.empty() && std::find(codes.begin(), codes.end(), hashOf(u'a', art)) != codes.end();
         // The article's parts count only when the line names the article: otherwise its
         // digits would meet the line's numbers by chance (a 40 А line, an article MVA40-…).
-        if (articleEqual || codeIsArticle) weighted(x, tArticle, item);
+        const std::vector<Weighted>& item =
+            articleEqual || codeIsArticle ? r->withArticle : r->rest_;
         Pairing p = pair(line, item, nameCount);
         // Each attribute weighs as a telling word: found alike it counts on both sides; one
         // the item leaves unsaid lowers the score a little, one it states otherwise a lot.
@@ -954,17 +1076,11 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
             }
         p.lineTotal += kAttrWeight * (fit.matched + fit.clashes + fit.open);
         p.lineMatched += kAttrWeight * fit.matched;
-        {
-            std::array<bool, size_t(Attr::Count_)> keys{};
-            // Makers are read from an item only when the line names one: they weigh nowhere.
-            for (const AttrValue& v : itemAttrs.values)
-                if (v.key != Attr::Maker) keys[size_t(v.key)] = true;
-            p.itemTotal += kAttrWeight * double(std::count(keys.begin(), keys.end(), true));
-        }
+        // Makers are read from an item only when the line names one: they weigh nowhere.
+        p.itemTotal += kAttrWeight * r->attrKeys;
         p.itemMatched += kAttrWeight * fit.matched;
         // The model's tokens are looked for in the item's whole name, attributes and all.
-        itemName.clear();
-        if (!modelTokens.empty()) weighted(x, tItem, itemName);
+        const std::vector<Weighted>& itemName = r->whole;
         for (size_t li = 0; li < line.size(); ++li)
             if (std::find(p.wordsLeft.begin(), p.wordsLeft.end(), quint16(li)) ==
                 p.wordsLeft.end())
