@@ -222,6 +222,7 @@ const WordEntry kWords[] = {
     {Attr::Colour, u"розовый", u"розов"},
     {Attr::Colour, u"антрацит", u"антрацитов"},
     {Attr::Colour, u"шампань", u"шампань"},
+    {Attr::Colour, u"шампань", u"шамп"},
     {Attr::Colour, u"хром", u"хром"},
     {Attr::Colour, u"золото", u"золот"},
     {Attr::Colour, u"золото", u"золотист"},
@@ -265,6 +266,8 @@ const WordEntry kWords[] = {
     {Attr::Form, u"купольный", u"купольн"},
     {Attr::Form, u"купольный", u"dome"},
     {Attr::Form, u"купольный", u"купол"},
+    {Attr::Form, u"турельный", u"турельн"},
+    {Attr::Form, u"турельный", u"turret"},
     {Attr::Form, u"однорядный", u"однорядн"},
     {Attr::Form, u"однорядный", u"одноряд"},
     {Attr::Form, u"двухрядный", u"двухрядн"},
@@ -278,6 +281,15 @@ const WordEntry kWords[] = {
     {Attr::Signal, u"звуковой", u"звуков"},
     {Attr::Signal, u"световой", u"светов"},
     {Attr::Signal, u"речевой", u"речев"},
+    // A network switch's management.
+    {Attr::Form, u"неуправляемый", u"неуправляем*", u"коммутатор"},
+    {Attr::Form, u"неуправляемый", u"unmanaged", u"коммутатор"},
+    {Attr::Form, u"web-управляемый", u"web управляем*", u"коммутатор"},
+    {Attr::Form, u"web-управляемый", u"web управлен*", u"коммутатор"},
+    {Attr::Form, u"web-управляемый", u"с web управлен*", u"коммутатор"},
+    {Attr::Form, u"web-управляемый", u"smart", u"коммутатор"},
+    {Attr::Form, u"управляемый", u"управляем*", u"коммутатор"},
+    {Attr::Form, u"управляемый", u"managed", u"коммутатор"},
     {Attr::Poe, u"без PoE", u"без poe"},
     {Attr::Poe, u"PoE", u"poe"},
     {Attr::Jacket, u"LSZH", u"lsoh"},
@@ -794,6 +806,22 @@ Attributes readAttributes(std::u16string_view s, int kindHint) {
                 i = j;
                 continue;
             }
+            // A cable's voltage in kilovolts after a dash, the unit left out: «3х2,5-0,66»,
+            // «4х10ок(N)-1».
+            if (cableLike && i > 0 && isSep(lx, i - 1, u'-') && !l.blankBefore &&
+                a.has(Attr::Size) &&
+                (i + 1 >= lx.size() || lx[i + 1].t != Lex::Word ||
+                 (lx[i + 1].blankBefore && lx[i + 1].text != u"kb" && lx[i + 1].text != u"kv" &&
+                  lx[i + 1].text != u"b" && lx[i + 1].text != u"v")) &&
+                !isSep(lx, i + 1, u'-')) {
+                static const double kKilovolts[] = {0.38, 0.4, 0.66, 0.69, 1, 3, 6, 10};
+                if (std::find(std::begin(kKilovolts), std::end(kKilovolts), l.num) !=
+                    std::end(kKilovolts)) {
+                    l.used = true;
+                    add(a, Attr::Voltage, numberText(l.num * 1000), l, l);
+                    continue;
+                }
+            }
             // A range: 220-240 В, 2,8-12 мм.
             size_t unitAt = i + 1;
             std::u16string value = numberText(l.num);
@@ -981,6 +1009,23 @@ Attributes readAttributes(std::u16string_view s, int kindHint) {
                     lx[m].used = true;
                 add(a, Attr::Category, v, num, lx[end]);
                 i = end;
+                continue;
+            }
+            // A device's version: «исп. 1», «исп.01», «исполнение 2», «вариант 1», «вар. 2»
+            // (a small whole number: «встроенного исполнения 36 мод.» is no version).
+            if ((word == f(u"исп") || startsWith(word, f(u"исполнен")) ||
+                 startsWith(word, f(u"вариант")) || word == f(u"вар")) &&
+                num.num >= 1 && num.num <= 9 && num.text.find(u'.') == std::u16string_view::npos &&
+                num.text.find(u',') == std::u16string_view::npos &&
+                !(numAt + 1 < lx.size() && lx[numAt + 1].t == Lex::Word &&
+                  (!lx[numAt + 1].blankBefore || startsWith(lx[numAt + 1].text, f(u"мод")) ||
+                   startsWith(lx[numAt + 1].text, f(u"пол")) ||
+                   startsWith(lx[numAt + 1].text, f(u"мест")) ||
+                   startsWith(lx[numAt + 1].text, f(u"клав")) ||
+                   startsWith(lx[numAt + 1].text, f(u"шлейф"))))) {
+                for (size_t m = i; m <= numAt; ++m) lx[m].used = true;
+                add(a, Attr::Variant, numberText(num.num), l, num);
+                i = numAt;
                 continue;
             }
             if (word == u"l" || startsWith(word, f(u"длин"))) {
@@ -1250,6 +1295,9 @@ AttrFit compareAttributes(const Attributes& line, const Attributes& item) {
                 continue;
             }
         }
+        // A version or a voltage the item does not state: items of the same product seldom
+        // do, and the line's other attributes tell it.
+        if (!itemHas && (v.key == Attr::Variant || v.key == Attr::Voltage)) continue;
         if (!itemHas) {
             ++fit.open;
             if (essential(v.key)) ++fit.missing;
@@ -1439,7 +1487,10 @@ void knownNames(QStringView text, const std::vector<quint64>& known, Attributes&
         const std::string one = soundOf(w[i]);
         // Two words running, each of a few letters: «Кабель-Центр», «Tokar Electric» (the
         // first may be a kind's word: the second is none).
-        if (i + 1 < w.size() && w[i].size() >= 3 && w[i + 1].size() >= 3 &&
+        // A short word after a dash belongs to the name: «Сполох-Т», «Гарант-М».
+        const bool dashed = i + 1 < w.size() && w[i + 1].data() == w[i].data() + w[i].size() + 1 &&
+                            w[i].data()[w[i].size()] == u'-';
+        if (i + 1 < w.size() && w[i].size() >= 3 && (w[i + 1].size() >= 3 || dashed) &&
             !wasRead(w[i + 1])) {
             const std::string two = one + soundOf(w[i + 1]);
             if (two.size() >= 5 && isKnown(two)) {
@@ -1496,6 +1547,7 @@ bool essential(Attr key) {
         case Attr::Ports:
         case Attr::Finish:
         case Attr::IrRange:
+        case Attr::Variant:
             return false;
         default:
             return true;
@@ -1547,6 +1599,7 @@ QString attrName(Attr key) {
         case Attr::Poe: return "PoE";
         case Attr::Disks: return "дисков";
         case Attr::IrRange: return "подсветка";
+        case Attr::Variant: return "исполнение";
         case Attr::Maker: return "производитель";
         case Attr::Count_: break;
     }

@@ -640,7 +640,13 @@ bool hasDigit(std::u16string_view v) { return std::any_of(v.begin(), v.end(), is
 
 // Letters (two or more) with a number glued or after a dash: a series or a model as the
 // trade writes it («ВА47-29» gives «ва47», «ДВО-520» «дво520»), in the one form.
-void seriesCodes(const std::u16string& chars, std::vector<std::u16string>& out) {
+// A Latin capital glued to three digits or more is one too («F202», «S201»). With the text as
+// written (original, one character for each of chars) and a line not written all in
+// capitals (spaced), letters in capitals and a number after a blank are a code too («ВМ 386»,
+// «ДСП 8255»).
+void seriesCodes(const std::u16string& chars, std::vector<std::u16string>& out,
+                 QStringView original = {}, bool spaced = false) {
+    if (size_t(original.size()) != chars.size()) spaced = false;
     size_t i = 0;
     while (i < chars.size()) {
         if (!isLetter(chars[i]) || (i > 0 && isLetter(chars[i - 1]))) {
@@ -650,10 +656,29 @@ void seriesCodes(const std::u16string& chars, std::vector<std::u16string>& out) 
         size_t j = i;
         while (j < chars.size() && isLetter(chars[j])) ++j;
         size_t k = j;
-        if (k < chars.size() && chars[k] == u'-') ++k;
+        if (k < chars.size() && (chars[k] == u'-' || chars[k] == u'\u2013' || chars[k] == u'\u2014'))
+            ++k;
+        bool apart = false;
+        if (spaced && k == j && j - i <= 5 && k < chars.size() && chars[k] == u' ' &&
+            std::all_of(original.begin() + qsizetype(i), original.begin() + qsizetype(j),
+                        [](QChar c) { return c.isUpper(); })) {
+            while (k < chars.size() && chars[k] == u' ') ++k;
+            apart = true;
+        }
         size_t d = k;
         while (d < chars.size() && isDigit(chars[d])) ++d;
-        if (j - i >= 2 && d > k) {
+        if (apart && d > k && i + 1 < j) {
+            // Written apart, an item may write its letters and number apart too, with a sign
+            // between («МРПИ 10», «МРПИ d10»): the letters' length is kept after a marker.
+            std::u16string code = chars.substr(i, j - i) + chars.substr(k, d - k);
+            code.push_back(char16_t(0xE100 + (j - i)));
+            if (std::find(out.begin(), out.end(), code) == out.end()) out.push_back(code);
+            i = std::max(j, i + 1);
+            continue;
+        }
+        const bool letterCode = j - i == 1 && k == j && d - k >= 3 && chars[i] < 0x80 &&
+                                size_t(original.size()) == chars.size() && original[qsizetype(i)].isUpper();
+        if ((j - i >= 2 || letterCode) && d > k) {
             std::u16string code = chars.substr(i, j - i) + chars.substr(k, d - k);
             if (std::find(out.begin(), out.end(), code) == out.end()) out.push_back(code);
         }
@@ -903,8 +928,12 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     const bool lineNamesMaker = lineAttrs.has(Attr::Maker);
     // The line's series and model codes left after the attributes («ВА47», «ДВО-520»).
     std::vector<std::u16string> lineCodes;
-    seriesCodes(tNameRest.chars, lineCodes);
-    seriesCodes(tModelRest.chars, lineCodes);
+    const auto hasLower = [](QStringView t) {
+        return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); });
+    };
+    const bool inCapitals = !hasLower(lineName) && !hasLower(model);
+    seriesCodes(tNameRest.chars, lineCodes, lineName, !inCapitals);
+    seriesCodes(tModelRest.chars, lineCodes, model, !inCapitals);
 
     std::vector<Weighted> line;
     weighted(x, tModelRest, line);
@@ -1064,11 +1093,29 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         // A series the line names must stand in the item: «ВА47» is not «ВМ-214».
         if (!articleEqual && !codeIsArticle)
             for (const std::u16string& code : lineCodes) {
+                if (!code.empty() && code.back() >= 0xE100) {
+                    // Letters and number written apart: both among the item's tokens.
+                    const size_t n = code.back() - 0xE100;
+                    const std::u16string_view letters(code.data(), n);
+                    const std::u16string_view number(code.data() + n, code.size() - n - 1);
+                    bool hasLetters = false, hasNumber = false;
+                    for (const Tok& t : tItem.toks) {
+                        hasLetters |= t.kind == TokKind::Word && tItem.view(t) == letters;
+                        hasNumber |= t.kind == TokKind::Number && tItem.view(t) == number;
+                    }
+                    if (!hasLetters || !hasNumber) {
+                        ++fit.open;
+                        ++fit.missing;
+                    }
+                    continue;
+                }
                 bool there = false;
                 const std::u16string_view hay(tItem.compact);
+                // The code's number ends where the item's does: «ВД1» is not «ВД100».
                 for (size_t at = hay.find(code); at != std::u16string_view::npos && !there;
                      at = hay.find(code, at + 1))
-                    there = tItem.onBound(at);
+                    there = tItem.onBound(at) &&
+                            (tItem.onBound(at + code.size()) || !isDigit(hay[at + code.size()]));
                 if (!there) {
                     ++fit.open;
                     ++fit.missing;
