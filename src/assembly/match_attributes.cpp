@@ -67,6 +67,9 @@ const WordEntry kKinds[] = {
     {Attr::Kind, u"выключатель", u"выкл"},
     {Attr::Kind, u"переключатель", u"переключатель"},
     {Attr::Kind, u"розетка", u"розетка"},
+    {Attr::Kind, u"розетка телевизионная", u"розетка tv"},
+    {Attr::Kind, u"розетка телевизионная", u"розетка телевизионн*"},
+    {Attr::Kind, u"розетка телевизионная", u"розетка тв"},
     {Attr::Kind, u"рамка", u"рамка"},
     {Attr::Kind, u"диммер", u"диммер"},
     {Attr::Kind, u"светорегулятор", u"светорегулятор"},
@@ -299,6 +302,7 @@ const WordEntry kWords[] = {
     {Attr::LampShape, u"c37", u"свеча", u"лампа"},
     {Attr::LampShape, u"g45", u"шар", u"лампа"},
     {Attr::Mount, u"открытая", u"накладн"},
+    {Attr::Mount, u"открытая", u"навесн"},
     {Attr::Mount, u"открытая", u"оу"},
     {Attr::Mount, u"открытая", u"о у"},
     {Attr::Mount, u"открытая", u"открыт установк"},
@@ -1288,6 +1292,21 @@ AttrFit compareAttributes(const Attributes& line, const Attributes& item) {
                     there = there || (iv.key == Attr::Maker && iv.value == lv.value);
                 if (!there) same = false;
             }
+            // Lacking one, while naming another the line does not: another maker's product
+            // of a series of the same name.
+            bool other = false;
+            for (const AttrValue& iv : item.values) {
+                if (iv.key != Attr::Maker) continue;
+                bool inLine = false;
+                for (const AttrValue& lv : line.values)
+                    inLine = inLine || (lv.key == Attr::Maker && lv.value == iv.value);
+                other = other || !inLine;
+            }
+            if (!same && other) {
+                ++fit.clashes;
+                fit.clashingKeys.push_back(v.key);
+                continue;
+            }
             if (!same) {
                 ++fit.open;
                 ++fit.missing;
@@ -1401,6 +1420,17 @@ std::string soundOf(QStringView word) {
             s += t;
         }
     }
+    // A short name sounds by all its letters: «Uno» and «Уно», «Ника» and «Nika» (by the
+    // consonants alone, too many names would sound alike).
+    std::string full;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == 'c' || c == 'q') c = 'k';
+        if (c == 'w') c = 'v';
+        if (c == 'j') c = 'i';
+        if (c == 'y') c = 'i';
+        if (full.empty() || full.back() != c) full.push_back(c);
+    }
     // How the trade spells one sound: «tech» and «текх», «x» and «кс», «c» and «к»; then
     // the consonants alone, each once in a row.
     std::string out;
@@ -1434,6 +1464,7 @@ std::string soundOf(QStringView word) {
         if (std::strchr("aeiouyj", c)) continue;
         put(c);
     }
+    if (out.size() < kShortestName && full.size() >= kShortestName) return "_" + full;
     return out;
 }
 

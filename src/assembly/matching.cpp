@@ -411,7 +411,17 @@ struct ItemRead {
     std::vector<Weighted> withArticle;  // and the article's added, for a line naming it
     std::vector<Weighted> whole;     // the whole name's tokens weighed
     int attrKeys = 0;                // distinct keys of attrs
+    std::vector<quint64> sounds;     // how its words, and two words running, sound; sorted
 };
+
+quint64 soundHash(std::string_view sound) {
+    quint64 h = 1469598103934665603ULL;
+    for (char c : sound) {
+        h ^= quint8(c);
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
 
 // Items read, by number, shared by the threads matching lines side by side; at most
 // kMostKept of them (about 1.5 KB each), the rest read again each time.
@@ -556,6 +566,25 @@ void readItem(const PriceIndex::Impl& x, QByteArrayView name, QByteArrayView art
     for (Text* t : {&r.item, &r.rest, &r.article}) {
         t->chars.clear();
         t->chars.shrink_to_fit();
+    }
+    r.sounds.clear();
+    {
+        const QString text = QString::fromUtf8(name);
+        std::string before;
+        qsizetype w = 0;
+        while (w < text.size()) {
+            while (w < text.size() && !text[w].isLetter()) ++w;
+            qsizetype e = w;
+            while (e < text.size() && text[e].isLetter()) ++e;
+            if (e > w) {
+                const std::string sound = soundOf(QStringView(text).mid(w, e - w));
+                r.sounds.push_back(soundHash(sound));
+                if (!before.empty()) r.sounds.push_back(soundHash(before + sound));
+                before = sound;
+            }
+            w = e;
+        }
+        std::sort(r.sounds.begin(), r.sounds.end());
     }
     std::array<bool, size_t(Attr::Count_)> keys{};
     for (const AttrValue& v : r.attrs.values) keys[size_t(v.key)] = true;
@@ -964,6 +993,9 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     addCodes(tName);
     const quint64 modelKey = tModel.compact.empty() ? 0 : hashOf(u'a', tModel.compact);
     const std::vector<std::vector<std::u16string>> modelCodes = numberCodes(modelFolded);
+    const bool modelIsCode =
+        QStringView(model).trimmed().indexOf(u' ') < 0 && tModel.compact.size() >= 6 &&
+        std::count_if(tModel.compact.begin(), tModel.compact.end(), isDigit) >= 4;
 
     std::vector<quint32> found;
     auto byArticle = [&](quint64 key) {
@@ -1067,9 +1099,21 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         }
         const Text& tItem = r->item;
         const Attributes* attrs = &r->attrs;
-        if (lineNamesMaker && !r->makers.empty()) {
+        if (lineNamesMaker) {
             withMakers = r->attrs;
             withMakers.values.insert(withMakers.values.end(), r->makers.begin(), r->makers.end());
+            // A name of the line that a word of the item sounds like, whether or not the
+            // price list gives it in quotes («серия Unica» and «… СУ Unica белый»).
+            for (const AttrValue& v : lineAttrs.values) {
+                if (v.key != Attr::Maker) continue;
+                const std::string sound(v.value.begin(), v.value.end());
+                if (std::binary_search(r->sounds.begin(), r->sounds.end(), soundHash(sound)) &&
+                    std::none_of(withMakers.values.begin(), withMakers.values.end(),
+                                 [&](const AttrValue& m) {
+                                     return m.key == Attr::Maker && m.value == v.value;
+                                 }))
+                    withMakers.values.push_back({Attr::Maker, v.value, 0, 0, v.shown});
+            }
             attrs = &withMakers;
         }
         const Attributes& itemAttrs = *attrs;
@@ -1083,6 +1127,13 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         // digits would meet the line's numbers by chance (a 40 А line, an article MVA40-…).
         const std::vector<Weighted>& item =
             articleEqual || codeIsArticle ? r->withArticle : r->rest_;
+        bool inName = false;
+        if (!mod.empty() && !articleEqual) {
+            const std::u16string_view hay(tItem.compact);
+            for (size_t at = hay.find(mod); at != std::u16string_view::npos && !inName;
+                 at = hay.find(mod, at + 1))
+                inName = tItem.onBound(at) && tItem.onBound(at + mod.size());
+        }
         Pairing p = pair(line, item, nameCount);
         // Each attribute weighs as a telling word: found alike it counts on both sides; one
         // the item leaves unsaid lowers the score a little, one it states otherwise a lot.
@@ -1090,6 +1141,12 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         // A model's code of numbers («ТМЛ 70-8») whose numbers the item has, but not in a
         // row, is another model («ТМЛ 70-10-8»).
         if (!articleEqual && !codeIsArticle && !codesInARow(modelCodes, tItem)) ++fit.clashes;
+        // A model that is one code of digits («76310016», «BRN41-00026») is an article: an
+        // item neither having it nor naming it is another product, or says nothing of it.
+        if (modelIsCode && !articleEqual && !codeIsArticle && !inName) {
+            ++fit.open;
+            ++fit.missing;
+        }
         // A series the line names must stand in the item: «ВА47» is not «ВМ-214».
         if (!articleEqual && !codeIsArticle)
             for (const std::u16string& code : lineCodes) {
@@ -1137,13 +1194,6 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         if (articleEqual) {
             c.kind = Kind::ArticleEqual;
         } else {
-            bool inName = false;
-            if (!mod.empty()) {
-                const std::u16string_view hay(tItem.compact);
-                for (size_t at = hay.find(mod); at != std::u16string_view::npos && !inName;
-                     at = hay.find(mod, at + 1))
-                    inName = tItem.onBound(at) && tItem.onBound(at + mod.size());
-            }
             if (inName) {
                 c.kind = Kind::ModelInName;
             } else if (codeIsArticle) {

@@ -99,8 +99,8 @@ inline constexpr double kCoveredByMany = 0.7;
 // being the designer's description; or, stating at least kAllAlike of them, holds
 // kCoveredAllAlike whatever its score)…
 inline constexpr double kCoveredByModel = 0.5;
-inline constexpr int kAllAlike = 4;
-inline constexpr double kCoveredAllAlike = 0.85;
+inline constexpr int kAllAlike = 3;
+inline constexpr double kCoveredAllAlike = 0.6;
 // …and no candidate without a clash that is no equal fit comes within kAhead of it. Equal
 // fits (no clash, no more left unsaid or essential missing, no fewer attributes alike,
 // cover within kEqualCover and score within kEqual of the best) are all right: the

@@ -325,7 +325,8 @@ class MatchAttributesTest : public QObject {
         QCOMPARE(found[0].clashes, 0);
         for (const auto& c : found) {
             if (c.item == 1) QCOMPARE(c.clashes, 1);
-            if (c.item == 2) QVERIFY(c.clashes == 0 && c.open == 1);
+            // The series unsaid, and the mounting.
+            if (c.item == 2) QVERIFY(c.clashes == 0 && c.missing == 1 && c.open == 2);
         }
     }
 };
