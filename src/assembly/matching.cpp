@@ -9,6 +9,9 @@
 #include <string_view>
 #include <thread>
 #include <memory>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 #include <tuple>
 
 namespace matching {
@@ -281,6 +284,21 @@ QString joinTokens(const Text& t) {
         out += QStringView(v.data(), qsizetype(v.size()));
     }
     return out;
+}
+
+// A large buffer about to be written: backed by huge pages where the system gives them on
+// request, a million items' postings take a few hundred page faults instead of tens of
+// thousands.
+void hugePages(const void* data, size_t bytes) {
+#ifdef __linux__
+    constexpr uintptr_t kHuge = 2u << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
 }
 
 // --- keys of the inverted index ---
@@ -785,6 +803,7 @@ PriceIndex& PriceIndex::operator=(PriceIndex&& o) noexcept {
 
 void PriceIndex::reserve(int items, qsizetype textBytes) {
     m_text.reserve(textBytes);
+    hugePages(m_text.constData(), size_t(m_text.capacity()));
     m_textEnd.reserve(size_t(items) * 2);
     m_price.reserve(size_t(items));
 }
@@ -841,6 +860,7 @@ bool PriceIndex::build(const std::atomic<bool>* cancel,
         const size_t count = size_t(p.to - p.from);
         p.table.reserve(count / 16 + 1024);
         p.itemKeys.reserve(count * 9);
+        hugePages(p.itemKeys.data(), p.itemKeys.capacity() * sizeof(quint32));
         p.itemKeyEnd.reserve(count);
         p.articles.reserve(count);
         Text t;
@@ -873,6 +893,8 @@ bool PriceIndex::build(const std::atomic<bool>* cancel,
             analyse(t);
             if (!t.compact.empty()) p.articles.push_back({hashOf(u'a', t.compact), quint32(i)});
         }
+        // Each run's articles sorted here, side by side; merged afterwards.
+        std::sort(p.articles.begin(), p.articles.end());
     };
     for (int p = 0; p < threads; ++p) {
         parts[size_t(p)].from = int(qint64(n) * p / threads);
@@ -910,6 +932,8 @@ bool PriceIndex::build(const std::atomic<bool>* cancel,
     }
     x.keyStart.assign(counts.size() + 1, 0);
     for (size_t k = 0; k < counts.size(); ++k) x.keyStart[k + 1] = x.keyStart[k] + counts[k];
+    x.postings.reserve(total);
+    hugePages(x.postings.data(), total * sizeof(quint32));
     x.postings.resize(total);
     std::vector<quint32> fill(x.keyStart.begin(), x.keyStart.end() - 1);
     x.articles.reserve(articles);
@@ -922,11 +946,13 @@ bool PriceIndex::build(const std::atomic<bool>* cancel,
                 x.postings[fill[global[p][part.itemKeys[j]]]++] = quint32(i);
             from = end;
         }
+        const size_t sorted = x.articles.size();
         x.articles.insert(x.articles.end(), part.articles.begin(), part.articles.end());
+        std::inplace_merge(x.articles.begin(), x.articles.begin() + qsizetype(sorted),
+                           x.articles.end());
         x.names.insert(x.names.end(), part.names.begin(), part.names.end());
         part = Part{};
     }
-    std::sort(x.articles.begin(), x.articles.end());
     std::sort(x.names.begin(), x.names.end());
     x.names.erase(std::unique(x.names.begin(), x.names.end()), x.names.end());
     if (progress) progress(n);
@@ -1034,7 +1060,13 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     // The thread's own arrays, once looked up: a thread_local is costly in the inner loop.
     std::vector<float>& accVec = tAcc;
     std::vector<quint32>& touched = tTouched;
-    if (accVec.size() < size_t(x.items)) accVec.assign(size_t(x.items), 0.f);
+    if (accVec.size() < size_t(x.items)) {
+        accVec.clear();
+        accVec.shrink_to_fit();
+        accVec.reserve(size_t(x.items));
+        hugePages(accVec.data(), size_t(x.items) * sizeof(float));
+        accVec.assign(size_t(x.items), 0.f);
+    }
     float* const acc = accVec.data();
     touched.clear();
     constexpr quint32 kBudget = 20'000;
