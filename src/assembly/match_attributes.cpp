@@ -334,6 +334,8 @@ const WordEntry kWords[] = {
     {Attr::Poles, u"2", u"двухполюсн"},
     {Attr::Poles, u"3", u"трехполюсн"},
     {Attr::Poles, u"4", u"четырехполюсн"},
+    {Attr::Shutters, u"да", u"шторк*"},
+    {Attr::Shutters, u"да", u"шторочк*"},
     {Attr::Indicator, u"да", u"с индикат*"},
     {Attr::Indicator, u"да", u"с индикац*"},
     {Attr::Indicator, u"да", u"с подсветк*"},
@@ -1631,6 +1633,7 @@ QString attrName(Attr key) {
         case Attr::Disks: return "дисков";
         case Attr::IrRange: return "подсветка";
         case Attr::Variant: return "исполнение";
+        case Attr::Shutters: return "шторки";
         case Attr::Maker: return "производитель";
         case Attr::Count_: break;
     }
@@ -1685,6 +1688,7 @@ QString describe(const AttrValue& v) {
                 if (p.key == v.key && p.value == v.value) return p.shown;
             return value;
         case Attr::Indicator: return "с индикатором";
+        case Attr::Shutters: return "со шторками";
         case Attr::Maker: return v.shown;
         default: return attrName(v.key) + " " + value;
     }

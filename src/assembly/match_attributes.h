@@ -69,6 +69,7 @@ enum class Attr : quint8 {
     Disks,
     IrRange,
     Variant,  // a device's version: «исп. 1», «вариант 2»
+    Shutters,  // a socket's protective shutters
     Maker,  // a maker's or a series' name, as it sounds: «Текорон» is «TEKORON»
     Count_
 };

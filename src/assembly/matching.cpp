@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string_view>
 #include <thread>
+#include <bit>
 #include <memory>
 #ifdef __linux__
 #include <sys/mman.h>
@@ -727,6 +728,16 @@ void seriesCodes(const std::u16string& chars, std::vector<std::u16string>& out,
                                 size_t(original.size()) == chars.size() && original[qsizetype(i)].isUpper();
         if ((j - i >= 2 || letterCode) && d > k) {
             std::u16string code = chars.substr(i, j - i) + chars.substr(k, d - k);
+            // The numbers after dashes are the series too: «ВА47-29» is not «ВА47-100».
+            while (d + 1 < chars.size() && chars[d] == u'-' && isDigit(chars[d + 1])) {
+                size_t e = d + 1;
+                while (e < chars.size() && isDigit(chars[e])) ++e;
+                if (e - d - 1 < 2 || (e < chars.size() && (isLetter(chars[e]) || chars[e] == u'.' ||
+                                                          chars[e] == u',')))
+                    break;
+                code += chars.substr(d + 1, e - d - 1);
+                d = e;
+            }
             if (std::find(out.begin(), out.end(), code) == out.end()) out.push_back(code);
         }
         i = std::max(j, i + 1);
@@ -981,12 +992,43 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     analyse(tModelRest);
     lineAttrs = lineAttributes(lineName, model);
     const bool lineNamesMaker = lineAttrs.has(Attr::Maker);
-    // The line's series and model codes left after the attributes («ВА47», «ДВО-520»).
-    std::vector<std::u16string> lineCodes;
     const auto hasLower = [](QStringView t) {
         return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); });
     };
     const bool inCapitals = !hasLower(lineName) && !hasLower(model);
+    // Words of the model in capitals that no attribute took («Glossa RJ45», «Optima»): a
+    // name the item must state, when one of the candidates does.
+    std::vector<std::pair<quint64, std::u16string>> modelNames;
+    {
+        qsizetype w = 0;
+        while (w < model.size()) {
+            while (w < model.size() && !model[w].isLetter()) ++w;
+            qsizetype e = w;
+            while (e < model.size() && model[e].isLetter()) ++e;
+            const bool read = std::any_of(
+                modelAttrs.values.begin(), modelAttrs.values.end(), [&](const AttrValue& v) {
+                    return v.to > v.from && w < qsizetype(v.to) && qsizetype(v.from) < e;
+                });
+            // Not in a line written all in capitals, where names and words look alike; nor
+            // a word left out of the weighing («ГОСТ 7399-97»).
+            const bool weighed = size_t(e) <= tModelRest.chars.size() &&
+                                 tModelRest.chars[size_t(w)] != u' ';
+            if (e - w >= 4 && model[w].isUpper() && !read && weighed && !inCapitals) {
+                const std::string sound = soundOf(model.mid(w, e - w));
+                const std::u16string value(sound.begin(), sound.end());
+                if (sound.size() >= 3 &&
+                    std::none_of(lineAttrs.values.begin(), lineAttrs.values.end(),
+                                 [&](const AttrValue& v) {
+                                     return v.key == Attr::Maker && v.value == value;
+                                 }))
+                    modelNames.push_back({soundHash(sound), value});
+            }
+            w = e;
+        }
+    }
+    std::vector<quint32> namesHeld;  // per candidate, a bit for each of modelNames it holds
+    // The line's series and model codes left after the attributes («ВА47», «ДВО-520»).
+    std::vector<std::u16string> lineCodes;
     seriesCodes(tNameRest.chars, lineCodes, lineName, !inCapitals);
     seriesCodes(tModelRest.chars, lineCodes, model, !inCapitals);
 
@@ -1221,6 +1263,13 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
             if (std::find(p.wordsLeft.begin(), p.wordsLeft.end(), quint16(li)) ==
                 p.wordsLeft.end())
                 wordFound[li] = true;
+        {
+            quint32 held = 0;
+            for (size_t n = 0; n < modelNames.size() && n < 32; ++n)
+                if (std::binary_search(r->sounds.begin(), r->sounds.end(), modelNames[n].first))
+                    held |= 1u << n;
+            namesHeld.push_back(held);
+        }
         Candidate c{int(i), 0,         Kind::Alike, 0,          fit.matched,
                     fit.clashes, fit.open, fit.missing, 0,         m_price[i]};
         if (articleEqual) {
@@ -1250,6 +1299,14 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         filler[li] = !wordFound[li] && line[li].kind == TokKind::Word &&
                      std::find(lowerWords.begin(), lowerWords.end(), line[li].text) !=
                          lowerWords.end();
+    quint32 namesSeen = 0;
+    for (quint32 held : namesHeld) namesSeen |= held;
+    for (size_t n = 0; n < pending.size(); ++n) {
+        if (pending[n].first.kind == Kind::ArticleEqual) continue;
+        const int lacking = std::popcount(namesSeen & ~namesHeld[n]);
+        pending[n].first.open += lacking;
+        pending[n].first.missing += lacking;
+    }
     for (auto& [c, p] : pending) {
         for (quint16 li : p.wordsLeft) {
             if (!filler[li]) continue;
@@ -1335,7 +1392,7 @@ Verdict judge(std::vector<Candidate> ranked) {
             for (const Candidate& c : ranked) {
                 if (equalFit(c))
                     equal.push_back(c);
-                else if (c.clashes == 0)
+                else if (c.clashes == 0 && c.missing == 0)
                     runnerUp = std::max(runnerUp, c.score);
             }
             if (article || top.score - runnerUp >= kAhead) {

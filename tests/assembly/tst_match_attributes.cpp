@@ -156,6 +156,8 @@ class MatchAttributesTest : public QObject {
         QTest::newRow("grille size") << "Решетка вентиляционная 300*100" << int(Attr::Size)
                                      << "300x100";
         QTest::newRow("finish") << "Гайка М8 нержавеющая" << int(Attr::Finish) << "нержавеющий";
+        QTest::newRow("shutters") << "Розетка 1-м с/з с защ. шторками" << int(Attr::Shutters)
+                                  << "со шторками";
         QTest::newRow("TV socket") << "Розетка TV скрытой установки" << int(Attr::Kind)
                                    << "розетка телевизионная";
         QTest::newRow("turret in English") << "IP-камера turret 2MP 2,8 mm" << int(Attr::Form)
@@ -393,6 +395,20 @@ class MatchAttributesTest : public QObject {
             << QStringList{"Розетка двухместная с заземлением СУ Этюд белый",
                            "Розетка двухместная с заземлением СУ Unica белый"}
             << "РОЗЕТКА ДВУХМЕСТНАЯ С ЗАЗЕМЛЕНИЕМ, БЕЛЫЙ, СЕРИЯ UNICA" << "" << 1;
+        QTest::newRow("ВА47-29 is not ВА47-100")
+            << QStringList{"Автоматический выключатель ВА47-100 1п D40 6кА"}
+            << "Автоматический выключатель BA47-29 1P 40A хар. D" << "" << -1;
+        QTest::newRow("a name in the model that a candidate holds")
+            << QStringList{"Валена розетка компьютерная RJ-45 cat5e белый",
+                           "Glossa розетка компьютерная RJ45 кат.5e белый"}
+            << "Розетка компьютерная RJ-45 cat5e бел." << "Glossa RJ45" << 1;
+        QTest::newRow("a standard in the model is no name")
+            << QStringList{"Провод Балткабель черн. ПВС 5×4 мм²",
+                           "Провод ПВС 3х1,5 черный ГОСТ 7399-97"}
+            << "Провод ПВС 5х4мм² Ч" << "ГОСТ 7399-97" << 0;
+        QTest::newRow("shutters the item does not state")
+            << QStringList{"Розетка одноместная с заземлением СУ Quteo бежевый"}
+            << "Розетка с заземлением и шторками, бежевый, серия Quteo" << "" << -1;
         QTest::newRow("the version the line names")
             << QStringList{"Источник питания резервированный ИВЭПР-12/3 вариант 2 (12В, 3А)",
                            "Источник питания резервированный ИВЭПР-12/3 вариант 1 (12В, 3А)"}

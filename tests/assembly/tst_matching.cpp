@@ -253,6 +253,8 @@ class MatchingTest : public QObject {
         QTest::newRow("four alike, one unsaid") << std::vector<C>{allAlike(4, 0.9, 1)} << -1 << 0;
         QTest::newRow("two alike are too few") << std::vector<C>{allAlike(2, 0.9, 0)} << -1 << 0;
         QTest::newRow("a clash never fills") << std::vector<C>{alike(3, 99, 1, 1)} << -1 << 0;
+        QTest::newRow("one leaving an essential unsaid is no rival")
+            << std::vector<C>{alike(3, 60), alike(4, 70, 1, 0, 1)} << 3 << 1;
         QTest::newRow("an essential unsaid never fills")
             << std::vector<C>{alike(3, 99, 1, 0, 1)} << -1 << 0;
         QTest::newRow("a clashing item first does not stop the fitting one")
