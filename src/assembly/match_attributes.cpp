@@ -67,6 +67,9 @@ const WordEntry kKinds[] = {
     {Attr::Kind, u"выключатель", u"выкл"},
     {Attr::Kind, u"переключатель", u"переключатель"},
     {Attr::Kind, u"розетка", u"розетка"},
+    {Attr::Kind, u"розетка телевизионная", u"розетка tv"},
+    {Attr::Kind, u"розетка телевизионная", u"розетка телевизионн*"},
+    {Attr::Kind, u"розетка телевизионная", u"розетка тв"},
     {Attr::Kind, u"рамка", u"рамка"},
     {Attr::Kind, u"диммер", u"диммер"},
     {Attr::Kind, u"светорегулятор", u"светорегулятор"},
@@ -222,6 +225,7 @@ const WordEntry kWords[] = {
     {Attr::Colour, u"розовый", u"розов"},
     {Attr::Colour, u"антрацит", u"антрацитов"},
     {Attr::Colour, u"шампань", u"шампань"},
+    {Attr::Colour, u"шампань", u"шамп"},
     {Attr::Colour, u"хром", u"хром"},
     {Attr::Colour, u"золото", u"золот"},
     {Attr::Colour, u"золото", u"золотист"},
@@ -265,6 +269,8 @@ const WordEntry kWords[] = {
     {Attr::Form, u"купольный", u"купольн"},
     {Attr::Form, u"купольный", u"dome"},
     {Attr::Form, u"купольный", u"купол"},
+    {Attr::Form, u"турельный", u"турельн"},
+    {Attr::Form, u"турельный", u"turret"},
     {Attr::Form, u"однорядный", u"однорядн"},
     {Attr::Form, u"однорядный", u"одноряд"},
     {Attr::Form, u"двухрядный", u"двухрядн"},
@@ -278,6 +284,15 @@ const WordEntry kWords[] = {
     {Attr::Signal, u"звуковой", u"звуков"},
     {Attr::Signal, u"световой", u"светов"},
     {Attr::Signal, u"речевой", u"речев"},
+    // A network switch's management.
+    {Attr::Form, u"неуправляемый", u"неуправляем*", u"коммутатор"},
+    {Attr::Form, u"неуправляемый", u"unmanaged", u"коммутатор"},
+    {Attr::Form, u"web-управляемый", u"web управляем*", u"коммутатор"},
+    {Attr::Form, u"web-управляемый", u"web управлен*", u"коммутатор"},
+    {Attr::Form, u"web-управляемый", u"с web управлен*", u"коммутатор"},
+    {Attr::Form, u"web-управляемый", u"smart", u"коммутатор"},
+    {Attr::Form, u"управляемый", u"управляем*", u"коммутатор"},
+    {Attr::Form, u"управляемый", u"managed", u"коммутатор"},
     {Attr::Poe, u"без PoE", u"без poe"},
     {Attr::Poe, u"PoE", u"poe"},
     {Attr::Jacket, u"LSZH", u"lsoh"},
@@ -287,6 +302,7 @@ const WordEntry kWords[] = {
     {Attr::LampShape, u"c37", u"свеча", u"лампа"},
     {Attr::LampShape, u"g45", u"шар", u"лампа"},
     {Attr::Mount, u"открытая", u"накладн"},
+    {Attr::Mount, u"открытая", u"навесн"},
     {Attr::Mount, u"открытая", u"оу"},
     {Attr::Mount, u"открытая", u"о у"},
     {Attr::Mount, u"открытая", u"открыт установк"},
@@ -318,6 +334,8 @@ const WordEntry kWords[] = {
     {Attr::Poles, u"2", u"двухполюсн"},
     {Attr::Poles, u"3", u"трехполюсн"},
     {Attr::Poles, u"4", u"четырехполюсн"},
+    {Attr::Shutters, u"да", u"шторк*"},
+    {Attr::Shutters, u"да", u"шторочк*"},
     {Attr::Indicator, u"да", u"с индикат*"},
     {Attr::Indicator, u"да", u"с индикац*"},
     {Attr::Indicator, u"да", u"с подсветк*"},
@@ -794,6 +812,22 @@ Attributes readAttributes(std::u16string_view s, int kindHint) {
                 i = j;
                 continue;
             }
+            // A cable's voltage in kilovolts after a dash, the unit left out: «3х2,5-0,66»,
+            // «4х10ок(N)-1».
+            if (cableLike && i > 0 && isSep(lx, i - 1, u'-') && !l.blankBefore &&
+                a.has(Attr::Size) &&
+                (i + 1 >= lx.size() || lx[i + 1].t != Lex::Word ||
+                 (lx[i + 1].blankBefore && lx[i + 1].text != u"kb" && lx[i + 1].text != u"kv" &&
+                  lx[i + 1].text != u"b" && lx[i + 1].text != u"v")) &&
+                !isSep(lx, i + 1, u'-')) {
+                static const double kKilovolts[] = {0.38, 0.4, 0.66, 0.69, 1, 3, 6, 10};
+                if (std::find(std::begin(kKilovolts), std::end(kKilovolts), l.num) !=
+                    std::end(kKilovolts)) {
+                    l.used = true;
+                    add(a, Attr::Voltage, numberText(l.num * 1000), l, l);
+                    continue;
+                }
+            }
             // A range: 220-240 В, 2,8-12 мм.
             size_t unitAt = i + 1;
             std::u16string value = numberText(l.num);
@@ -981,6 +1015,23 @@ Attributes readAttributes(std::u16string_view s, int kindHint) {
                     lx[m].used = true;
                 add(a, Attr::Category, v, num, lx[end]);
                 i = end;
+                continue;
+            }
+            // A device's version: «исп. 1», «исп.01», «исполнение 2», «вариант 1», «вар. 2»
+            // (a small whole number: «встроенного исполнения 36 мод.» is no version).
+            if ((word == f(u"исп") || startsWith(word, f(u"исполнен")) ||
+                 startsWith(word, f(u"вариант")) || word == f(u"вар")) &&
+                num.num >= 1 && num.num <= 9 && num.text.find(u'.') == std::u16string_view::npos &&
+                num.text.find(u',') == std::u16string_view::npos &&
+                !(numAt + 1 < lx.size() && lx[numAt + 1].t == Lex::Word &&
+                  (!lx[numAt + 1].blankBefore || startsWith(lx[numAt + 1].text, f(u"мод")) ||
+                   startsWith(lx[numAt + 1].text, f(u"пол")) ||
+                   startsWith(lx[numAt + 1].text, f(u"мест")) ||
+                   startsWith(lx[numAt + 1].text, f(u"клав")) ||
+                   startsWith(lx[numAt + 1].text, f(u"шлейф"))))) {
+                for (size_t m = i; m <= numAt; ++m) lx[m].used = true;
+                add(a, Attr::Variant, numberText(num.num), l, num);
+                i = numAt;
                 continue;
             }
             if (word == u"l" || startsWith(word, f(u"длин"))) {
@@ -1243,6 +1294,21 @@ AttrFit compareAttributes(const Attributes& line, const Attributes& item) {
                     there = there || (iv.key == Attr::Maker && iv.value == lv.value);
                 if (!there) same = false;
             }
+            // Lacking one, while naming another the line does not: another maker's product
+            // of a series of the same name.
+            bool other = false;
+            for (const AttrValue& iv : item.values) {
+                if (iv.key != Attr::Maker) continue;
+                bool inLine = false;
+                for (const AttrValue& lv : line.values)
+                    inLine = inLine || (lv.key == Attr::Maker && lv.value == iv.value);
+                other = other || !inLine;
+            }
+            if (!same && other) {
+                ++fit.clashes;
+                fit.clashingKeys.push_back(v.key);
+                continue;
+            }
             if (!same) {
                 ++fit.open;
                 ++fit.missing;
@@ -1250,6 +1316,9 @@ AttrFit compareAttributes(const Attributes& line, const Attributes& item) {
                 continue;
             }
         }
+        // A version or a voltage the item does not state: items of the same product seldom
+        // do, and the line's other attributes tell it.
+        if (!itemHas && (v.key == Attr::Variant || v.key == Attr::Voltage)) continue;
         if (!itemHas) {
             ++fit.open;
             if (essential(v.key)) ++fit.missing;
@@ -1353,6 +1422,17 @@ std::string soundOf(QStringView word) {
             s += t;
         }
     }
+    // A short name sounds by all its letters: «Uno» and «Уно», «Ника» and «Nika» (by the
+    // consonants alone, too many names would sound alike).
+    std::string full;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == 'c' || c == 'q') c = 'k';
+        if (c == 'w') c = 'v';
+        if (c == 'j') c = 'i';
+        if (c == 'y') c = 'i';
+        if (full.empty() || full.back() != c) full.push_back(c);
+    }
     // How the trade spells one sound: «tech» and «текх», «x» and «кс», «c» and «к»; then
     // the consonants alone, each once in a row.
     std::string out;
@@ -1386,6 +1466,7 @@ std::string soundOf(QStringView word) {
         if (std::strchr("aeiouyj", c)) continue;
         put(c);
     }
+    if (out.size() < kShortestName && full.size() >= kShortestName) return "_" + full;
     return out;
 }
 
@@ -1439,7 +1520,10 @@ void knownNames(QStringView text, const std::vector<quint64>& known, Attributes&
         const std::string one = soundOf(w[i]);
         // Two words running, each of a few letters: «Кабель-Центр», «Tokar Electric» (the
         // first may be a kind's word: the second is none).
-        if (i + 1 < w.size() && w[i].size() >= 3 && w[i + 1].size() >= 3 &&
+        // A short word after a dash belongs to the name: «Сполох-Т», «Гарант-М».
+        const bool dashed = i + 1 < w.size() && w[i + 1].data() == w[i].data() + w[i].size() + 1 &&
+                            w[i].data()[w[i].size()] == u'-';
+        if (i + 1 < w.size() && w[i].size() >= 3 && (w[i + 1].size() >= 3 || dashed) &&
             !wasRead(w[i + 1])) {
             const std::string two = one + soundOf(w[i + 1]);
             if (two.size() >= 5 && isKnown(two)) {
@@ -1496,6 +1580,7 @@ bool essential(Attr key) {
         case Attr::Ports:
         case Attr::Finish:
         case Attr::IrRange:
+        case Attr::Variant:
             return false;
         default:
             return true;
@@ -1547,6 +1632,8 @@ QString attrName(Attr key) {
         case Attr::Poe: return "PoE";
         case Attr::Disks: return "дисков";
         case Attr::IrRange: return "подсветка";
+        case Attr::Variant: return "исполнение";
+        case Attr::Shutters: return "шторки";
         case Attr::Maker: return "производитель";
         case Attr::Count_: break;
     }
@@ -1601,6 +1688,7 @@ QString describe(const AttrValue& v) {
                 if (p.key == v.key && p.value == v.value) return p.shown;
             return value;
         case Attr::Indicator: return "с индикатором";
+        case Attr::Shutters: return "со шторками";
         case Attr::Maker: return v.shown;
         default: return attrName(v.key) + " " + value;
     }

@@ -68,6 +68,8 @@ enum class Attr : quint8 {
     Poe,
     Disks,
     IrRange,
+    Variant,  // a device's version: «исп. 1», «вариант 2»
+    Shutters,  // a socket's protective shutters
     Maker,  // a maker's or a series' name, as it sounds: «Текорон» is «TEKORON»
     Count_
 };

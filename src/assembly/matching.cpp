@@ -8,6 +8,11 @@
 #include <cmath>
 #include <string_view>
 #include <thread>
+#include <bit>
+#include <memory>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 #include <tuple>
 
 namespace matching {
@@ -282,6 +287,21 @@ QString joinTokens(const Text& t) {
     return out;
 }
 
+// A large buffer about to be written: backed by huge pages where the system gives them on
+// request, a million items' postings take a few hundred page faults instead of tens of
+// thousands.
+void hugePages(const void* data, size_t bytes) {
+#ifdef __linux__
+    constexpr uintptr_t kHuge = 2u << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
+
 // --- keys of the inverted index ---
 
 quint64 hashOf(char16_t tag, std::u16string_view v) {
@@ -396,7 +416,87 @@ struct Weighted {
 
 // --- the index ---
 
+namespace {
+
+// What an item's texts are read as, for scoring it against a line: kept once read, since
+// the lines of a kit look at the same items again and again (a tenth to a third of the
+// candidates of a thousand lines are items seen before).
+struct ItemRead {
+    Text item, article;
+    Attributes attrs;                // without makers
+    std::vector<AttrValue> makers;   // known names, weighed only when the line names a maker
+    Text rest;                       // the name with the attributes blanked
+    std::vector<Weighted> rest_;     // its tokens weighed
+    std::vector<Weighted> withArticle;  // and the article's added, for a line naming it
+    std::vector<Weighted> whole;     // the whole name's tokens weighed
+    int attrKeys = 0;                // distinct keys of attrs
+    std::vector<quint64> sounds;     // how its words, and two words running, sound; sorted
+};
+
+quint64 soundHash(std::string_view sound) {
+    quint64 h = 1469598103934665603ULL;
+    for (char c : sound) {
+        h ^= quint8(c);
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+// Items read, by number, shared by the threads matching lines side by side; at most
+// kMostKept of them (about 1.5 KB each), the rest read again each time.
+class ReadCache {
+  public:
+    static constexpr int kMostKept = 40'000;
+    ReadCache() = default;
+    ReadCache(const ReadCache&) = delete;
+    ReadCache& operator=(const ReadCache&) = delete;
+    ReadCache& operator=(ReadCache&& o) noexcept {
+        clear();
+        m_slots = std::move(o.m_slots);
+        m_size = o.m_size;
+        m_kept.store(o.m_kept.load());
+        o.m_size = 0;
+        o.m_kept = 0;
+        return *this;
+    }
+    ~ReadCache() { clear(); }
+    void reset(int items) {
+        clear();
+        m_slots.reset(new std::atomic<ItemRead*>[size_t(items)]());
+        m_size = items;
+    }
+    const ItemRead* find(int item) const {
+        return item < m_size ? m_slots[size_t(item)].load(std::memory_order_acquire) : nullptr;
+    }
+    bool full() const { return m_kept.load(std::memory_order_relaxed) >= kMostKept; }
+    // Keeps read (taking it) unless another thread kept the item first; what is kept.
+    const ItemRead* keep(int item, ItemRead* read) const {
+        ItemRead* expected = nullptr;
+        if (m_slots[size_t(item)].compare_exchange_strong(expected, read,
+                                                          std::memory_order_acq_rel)) {
+            m_kept.fetch_add(1, std::memory_order_relaxed);
+            return read;
+        }
+        delete read;
+        return expected;
+    }
+
+  private:
+    void clear() {
+        for (int i = 0; i < m_size && m_kept.load() > 0; ++i) delete m_slots[size_t(i)].load();
+        m_slots.reset();
+        m_size = 0;
+        m_kept = 0;
+    }
+    std::unique_ptr<std::atomic<ItemRead*>[]> m_slots;
+    int m_size = 0;
+    mutable std::atomic<int> m_kept{0};
+};
+
+}  // namespace
+
 struct PriceIndex::Impl {
+    ReadCache reads;
     KeyTable keys;
     std::vector<quint32> keyStart;  // postings of key k: [keyStart[k], keyStart[k + 1])
     std::vector<quint32> postings;
@@ -450,6 +550,64 @@ void weighted(const PriceIndex::Impl& d, const Text& t, std::vector<Weighted>& o
         const size_t had = size_t(std::count_if(out.begin(), out.begin() + before, same));
         if (had < nth) out.push_back({v, tok.kind, d.weight(t, tok)});
     }
+}
+
+QByteArrayView slice(const QByteArray& text, const std::vector<quint32>& ends, size_t i) {
+    const quint32 from = i == 0 ? 0 : ends[i - 1];
+    return QByteArrayView(text.constData() + from, ends[i] - from);
+}
+
+void readItem(const PriceIndex::Impl& x, QByteArrayView name, QByteArrayView article,
+              ItemRead& r) {
+    std::u16string chars;
+    fold(name, chars);
+    r.item.chars = chars;
+    analyse(r.item);
+    r.attrs = readAttributes(chars);
+    r.makers.clear();
+    {
+        Attributes named = r.attrs;
+        knownNames(QString::fromUtf8(name), x.names, named);
+        r.makers.assign(named.values.begin() + qsizetype(r.attrs.values.size()),
+                        named.values.end());
+    }
+    r.rest.chars = leftover(chars, r.attrs);
+    analyse(r.rest);
+    fold(article, r.article.chars);
+    analyse(r.article);
+    r.rest_.clear();
+    weighted(x, r.rest, r.rest_);
+    r.withArticle = r.rest_;
+    weighted(x, r.article, r.withArticle);
+    r.whole.clear();
+    weighted(x, r.item, r.whole);
+    // The characters were needed for reading only.
+    for (Text* t : {&r.item, &r.rest, &r.article}) {
+        t->chars.clear();
+        t->chars.shrink_to_fit();
+    }
+    r.sounds.clear();
+    {
+        const QString text = QString::fromUtf8(name);
+        std::string before;
+        qsizetype w = 0;
+        while (w < text.size()) {
+            while (w < text.size() && !text[w].isLetter()) ++w;
+            qsizetype e = w;
+            while (e < text.size() && text[e].isLetter()) ++e;
+            if (e > w) {
+                const std::string sound = soundOf(QStringView(text).mid(w, e - w));
+                r.sounds.push_back(soundHash(sound));
+                if (!before.empty()) r.sounds.push_back(soundHash(before + sound));
+                before = sound;
+            }
+            w = e;
+        }
+        std::sort(r.sounds.begin(), r.sounds.end());
+    }
+    std::array<bool, size_t(Attr::Count_)> keys{};
+    for (const AttrValue& v : r.attrs.values) keys[size_t(v.key)] = true;
+    r.attrKeys = int(std::count(keys.begin(), keys.end(), true));
 }
 
 double bestCredit(const Weighted& w, const std::vector<Weighted>& other) {
@@ -530,7 +688,13 @@ bool hasDigit(std::u16string_view v) { return std::any_of(v.begin(), v.end(), is
 
 // Letters (two or more) with a number glued or after a dash: a series or a model as the
 // trade writes it («ВА47-29» gives «ва47», «ДВО-520» «дво520»), in the one form.
-void seriesCodes(const std::u16string& chars, std::vector<std::u16string>& out) {
+// A Latin capital glued to three digits or more is one too («F202», «S201»). With the text as
+// written (original, one character for each of chars) and a line not written all in
+// capitals (spaced), letters in capitals and a number after a blank are a code too («ВМ 386»,
+// «ДСП 8255»).
+void seriesCodes(const std::u16string& chars, std::vector<std::u16string>& out,
+                 QStringView original = {}, bool spaced = false) {
+    if (size_t(original.size()) != chars.size()) spaced = false;
     size_t i = 0;
     while (i < chars.size()) {
         if (!isLetter(chars[i]) || (i > 0 && isLetter(chars[i - 1]))) {
@@ -540,11 +704,40 @@ void seriesCodes(const std::u16string& chars, std::vector<std::u16string>& out) 
         size_t j = i;
         while (j < chars.size() && isLetter(chars[j])) ++j;
         size_t k = j;
-        if (k < chars.size() && chars[k] == u'-') ++k;
+        if (k < chars.size() && (chars[k] == u'-' || chars[k] == u'\u2013' || chars[k] == u'\u2014'))
+            ++k;
+        bool apart = false;
+        if (spaced && k == j && j - i <= 5 && k < chars.size() && chars[k] == u' ' &&
+            std::all_of(original.begin() + qsizetype(i), original.begin() + qsizetype(j),
+                        [](QChar c) { return c.isUpper(); })) {
+            while (k < chars.size() && chars[k] == u' ') ++k;
+            apart = true;
+        }
         size_t d = k;
         while (d < chars.size() && isDigit(chars[d])) ++d;
-        if (j - i >= 2 && d > k) {
+        if (apart && d > k && i + 1 < j) {
+            // Written apart, an item may write its letters and number apart too, with a sign
+            // between («МРПИ 10», «МРПИ d10»): the letters' length is kept after a marker.
             std::u16string code = chars.substr(i, j - i) + chars.substr(k, d - k);
+            code.push_back(char16_t(0xE100 + (j - i)));
+            if (std::find(out.begin(), out.end(), code) == out.end()) out.push_back(code);
+            i = std::max(j, i + 1);
+            continue;
+        }
+        const bool letterCode = j - i == 1 && k == j && d - k >= 3 && chars[i] < 0x80 &&
+                                size_t(original.size()) == chars.size() && original[qsizetype(i)].isUpper();
+        if ((j - i >= 2 || letterCode) && d > k) {
+            std::u16string code = chars.substr(i, j - i) + chars.substr(k, d - k);
+            // The numbers after dashes are the series too: «ВА47-29» is not «ВА47-100».
+            while (d + 1 < chars.size() && chars[d] == u'-' && isDigit(chars[d + 1])) {
+                size_t e = d + 1;
+                while (e < chars.size() && isDigit(chars[e])) ++e;
+                if (e - d - 1 < 2 || (e < chars.size() && (isLetter(chars[e]) || chars[e] == u'.' ||
+                                                          chars[e] == u',')))
+                    break;
+                code += chars.substr(d + 1, e - d - 1);
+                d = e;
+            }
             if (std::find(out.begin(), out.end(), code) == out.end()) out.push_back(code);
         }
         i = std::max(j, i + 1);
@@ -621,6 +814,7 @@ PriceIndex& PriceIndex::operator=(PriceIndex&& o) noexcept {
 
 void PriceIndex::reserve(int items, qsizetype textBytes) {
     m_text.reserve(textBytes);
+    hugePages(m_text.constData(), size_t(m_text.capacity()));
     m_textEnd.reserve(size_t(items) * 2);
     m_price.reserve(size_t(items));
 }
@@ -634,10 +828,6 @@ void PriceIndex::add(QByteArrayView name, QByteArrayView article, double price) 
     d->built = false;
 }
 
-static QByteArrayView slice(const QByteArray& text, const std::vector<quint32>& ends, size_t i) {
-    const quint32 from = i == 0 ? 0 : ends[i - 1];
-    return QByteArrayView(text.constData() + from, ends[i] - from);
-}
 
 bool PriceIndex::isBuilt() const { return d->built; }
 
@@ -681,6 +871,7 @@ bool PriceIndex::build(const std::atomic<bool>* cancel,
         const size_t count = size_t(p.to - p.from);
         p.table.reserve(count / 16 + 1024);
         p.itemKeys.reserve(count * 9);
+        hugePages(p.itemKeys.data(), p.itemKeys.capacity() * sizeof(quint32));
         p.itemKeyEnd.reserve(count);
         p.articles.reserve(count);
         Text t;
@@ -713,6 +904,8 @@ bool PriceIndex::build(const std::atomic<bool>* cancel,
             analyse(t);
             if (!t.compact.empty()) p.articles.push_back({hashOf(u'a', t.compact), quint32(i)});
         }
+        // Each run's articles sorted here, side by side; merged afterwards.
+        std::sort(p.articles.begin(), p.articles.end());
     };
     for (int p = 0; p < threads; ++p) {
         parts[size_t(p)].from = int(qint64(n) * p / threads);
@@ -750,6 +943,8 @@ bool PriceIndex::build(const std::atomic<bool>* cancel,
     }
     x.keyStart.assign(counts.size() + 1, 0);
     for (size_t k = 0; k < counts.size(); ++k) x.keyStart[k + 1] = x.keyStart[k] + counts[k];
+    x.postings.reserve(total);
+    hugePages(x.postings.data(), total * sizeof(quint32));
     x.postings.resize(total);
     std::vector<quint32> fill(x.keyStart.begin(), x.keyStart.end() - 1);
     x.articles.reserve(articles);
@@ -762,14 +957,17 @@ bool PriceIndex::build(const std::atomic<bool>* cancel,
                 x.postings[fill[global[p][part.itemKeys[j]]]++] = quint32(i);
             from = end;
         }
+        const size_t sorted = x.articles.size();
         x.articles.insert(x.articles.end(), part.articles.begin(), part.articles.end());
+        std::inplace_merge(x.articles.begin(), x.articles.begin() + qsizetype(sorted),
+                           x.articles.end());
         x.names.insert(x.names.end(), part.names.begin(), part.names.end());
         part = Part{};
     }
-    std::sort(x.articles.begin(), x.articles.end());
     std::sort(x.names.begin(), x.names.end());
     x.names.erase(std::unique(x.names.begin(), x.names.end()), x.names.end());
     if (progress) progress(n);
+    x.reads.reset(n);
     x.built = !stopped();
     return x.built;
 }
@@ -794,10 +992,45 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     analyse(tModelRest);
     lineAttrs = lineAttributes(lineName, model);
     const bool lineNamesMaker = lineAttrs.has(Attr::Maker);
+    const auto hasLower = [](QStringView t) {
+        return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); });
+    };
+    const bool inCapitals = !hasLower(lineName) && !hasLower(model);
+    // Words of the model in capitals that no attribute took («Glossa RJ45», «Optima»): a
+    // name the item must state, when one of the candidates does.
+    std::vector<std::pair<quint64, std::u16string>> modelNames;
+    {
+        qsizetype w = 0;
+        while (w < model.size()) {
+            while (w < model.size() && !model[w].isLetter()) ++w;
+            qsizetype e = w;
+            while (e < model.size() && model[e].isLetter()) ++e;
+            const bool read = std::any_of(
+                modelAttrs.values.begin(), modelAttrs.values.end(), [&](const AttrValue& v) {
+                    return v.to > v.from && w < qsizetype(v.to) && qsizetype(v.from) < e;
+                });
+            // Not in a line written all in capitals, where names and words look alike; nor
+            // a word left out of the weighing («ГОСТ 7399-97»).
+            const bool weighed = size_t(e) <= tModelRest.chars.size() &&
+                                 tModelRest.chars[size_t(w)] != u' ';
+            if (e - w >= 4 && model[w].isUpper() && !read && weighed && !inCapitals) {
+                const std::string sound = soundOf(model.mid(w, e - w));
+                const std::u16string value(sound.begin(), sound.end());
+                if (sound.size() >= 3 &&
+                    std::none_of(lineAttrs.values.begin(), lineAttrs.values.end(),
+                                 [&](const AttrValue& v) {
+                                     return v.key == Attr::Maker && v.value == value;
+                                 }))
+                    modelNames.push_back({soundHash(sound), value});
+            }
+            w = e;
+        }
+    }
+    std::vector<quint32> namesHeld;  // per candidate, a bit for each of modelNames it holds
     // The line's series and model codes left after the attributes («ВА47», «ДВО-520»).
     std::vector<std::u16string> lineCodes;
-    seriesCodes(tNameRest.chars, lineCodes);
-    seriesCodes(tModelRest.chars, lineCodes);
+    seriesCodes(tNameRest.chars, lineCodes, lineName, !inCapitals);
+    seriesCodes(tModelRest.chars, lineCodes, model, !inCapitals);
 
     std::vector<Weighted> line;
     weighted(x, tModelRest, line);
@@ -828,6 +1061,9 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     addCodes(tName);
     const quint64 modelKey = tModel.compact.empty() ? 0 : hashOf(u'a', tModel.compact);
     const std::vector<std::vector<std::u16string>> modelCodes = numberCodes(modelFolded);
+    const bool modelIsCode =
+        QStringView(model).trimmed().indexOf(u' ') < 0 && tModel.compact.size() >= 6 &&
+        std::count_if(tModel.compact.begin(), tModel.compact.end(), isDigit) >= 4;
 
     std::vector<quint32> found;
     auto byArticle = [&](quint64 key) {
@@ -863,37 +1099,53 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
     addKeys(tName);
     std::sort(uses.begin(), uses.end(),
               [](const KeyUse& a, const KeyUse& b) { return a.df < b.df; });
-    if (tAcc.size() < size_t(x.items)) tAcc.assign(size_t(x.items), 0.f);
-    tTouched.clear();
+    // The thread's own arrays, once looked up: a thread_local is costly in the inner loop.
+    std::vector<float>& accVec = tAcc;
+    std::vector<quint32>& touched = tTouched;
+    if (accVec.size() < size_t(x.items)) {
+        accVec.clear();
+        accVec.shrink_to_fit();
+        accVec.reserve(size_t(x.items));
+        hugePages(accVec.data(), size_t(x.items) * sizeof(float));
+        accVec.assign(size_t(x.items), 0.f);
+    }
+    float* const acc = accVec.data();
+    touched.clear();
     constexpr quint32 kBudget = 20'000;
     quint32 spent = 0;
     for (const KeyUse& u : uses) {
         if (spent > 0 && spent + u.df > kBudget) continue;
-        const quint32 end = x.keyStart[u.key] + std::min(u.df, kBudget);
-        for (quint32 p = x.keyStart[u.key]; p < end; ++p) {
-            const quint32 item = x.postings[p];
-            if (tAcc[item] == 0.f) tTouched.push_back(item);
-            tAcc[item] += u.weight;
+        const quint32* p = x.postings.data() + x.keyStart[u.key];
+        const quint32* const end = p + std::min(u.df, kBudget);
+        for (; p < end; ++p) {
+            const quint32 item = *p;
+            if (acc[item] == 0.f) touched.push_back(item);
+            acc[item] += u.weight;
         }
         spent += u.df;
     }
+    // The best by the weight they share (ties by number), sorted side by side with it.
     constexpr size_t kShortList = 150;
-    if (tTouched.size() > kShortList) {
-        std::nth_element(
-            tTouched.begin(), tTouched.begin() + kShortList, tTouched.end(),
-            [](quint32 a, quint32 b) { return tAcc[a] != tAcc[b] ? tAcc[a] > tAcc[b] : a < b; });
+    if (touched.size() > kShortList) {
+        thread_local std::vector<std::pair<float, quint32>> ranked;
+        std::vector<std::pair<float, quint32>>& r = ranked;
+        r.clear();
+        r.reserve(touched.size());
+        for (quint32 item : touched) r.push_back({-acc[item], item});
+        std::nth_element(r.begin(), r.begin() + kShortList, r.end());
+        for (size_t k = 0; k < kShortList; ++k) touched[k] = r[k].second;
+        for (size_t k = 0; k < r.size(); ++k) acc[r[k].second] = 0.f;
+        touched.resize(kShortList);
+    } else {
+        for (quint32 item : touched) acc[item] = 0.f;
     }
-    for (quint32 item : tTouched) tAcc[item] = 0.f;
-    found.insert(found.end(), tTouched.begin(),
-                 tTouched.begin() + std::min(tTouched.size(), kShortList));
+    found.insert(found.end(), touched.begin(), touched.end());
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
 
     // Every candidate scored on its whole texts.
     std::vector<Candidate> out;
     out.reserve(found.size());
-    std::vector<Weighted> item, itemName;
-    std::u16string itemFolded;
     std::vector<std::pair<Candidate, Pairing>> pending;
     pending.reserve(found.size());
     std::vector<bool> wordFound(line.size(), false);
@@ -909,29 +1161,53 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
             w = e;
         }
     }
+    thread_local ItemRead scratch;
+    thread_local Attributes withMakers;
     for (quint32 i : found) {
-        fold(slice(m_text, m_textEnd, size_t(i) * 2), itemFolded);
-        tItem.chars = itemFolded;
-        analyse(tItem);
-        Attributes itemAttrs = readAttributes(itemFolded);
-        if (lineNamesMaker)
-            knownNames(QString::fromUtf8(slice(m_text, m_textEnd, size_t(i) * 2)), d->names,
-                       itemAttrs);
-        tItemRest.chars = leftover(itemFolded, itemAttrs);
-        analyse(tItemRest);
-        fold(slice(m_text, m_textEnd, size_t(i) * 2 + 1), tArticle.chars);
-        analyse(tArticle);
-        item.clear();
-        weighted(x, tItemRest, item);
-        const size_t nameCount = item.size();
-        const std::u16string& art = tArticle.compact;
+        const ItemRead* r = x.reads.find(int(i));
+        if (!r) {
+            ItemRead* read = x.reads.full() ? &scratch : new ItemRead;
+            readItem(x, slice(m_text, m_textEnd, size_t(i) * 2),
+                     slice(m_text, m_textEnd, size_t(i) * 2 + 1), *read);
+            r = read == &scratch ? read : x.reads.keep(int(i), read);
+        }
+        const Text& tItem = r->item;
+        const Attributes* attrs = &r->attrs;
+        if (lineNamesMaker) {
+            withMakers = r->attrs;
+            withMakers.values.insert(withMakers.values.end(), r->makers.begin(), r->makers.end());
+            // A name of the line that a word of the item sounds like, whether or not the
+            // price list gives it in quotes («серия Unica» and «… СУ Unica белый»).
+            for (const AttrValue& v : lineAttrs.values) {
+                if (v.key != Attr::Maker) continue;
+                const std::string sound(v.value.begin(), v.value.end());
+                if (std::binary_search(r->sounds.begin(), r->sounds.end(), soundHash(sound)) &&
+                    std::none_of(withMakers.values.begin(), withMakers.values.end(),
+                                 [&](const AttrValue& m) {
+                                     return m.key == Attr::Maker && m.value == v.value;
+                                 }))
+                    withMakers.values.push_back({Attr::Maker, v.value, 0, 0, v.shown});
+            }
+            attrs = &withMakers;
+        }
+        const Attributes& itemAttrs = *attrs;
+        const size_t nameCount = r->rest_.size();
+        const std::u16string& art = r->article.compact;
         const std::u16string& mod = tModel.compact;
         const bool articleEqual = !mod.empty() && art == mod;
         const bool codeIsArticle =
             !art.empty() && std::find(codes.begin(), codes.end(), hashOf(u'a', art)) != codes.end();
         // The article's parts count only when the line names the article: otherwise its
         // digits would meet the line's numbers by chance (a 40 А line, an article MVA40-…).
-        if (articleEqual || codeIsArticle) weighted(x, tArticle, item);
+        const std::vector<Weighted>& item =
+            articleEqual || codeIsArticle ? r->withArticle : r->rest_;
+        bool inName = false;
+        if (!mod.empty() && !articleEqual) {
+            const std::u16string_view hay(tItem.compact);
+            for (size_t at = hay.find(mod); at != std::u16string_view::npos && !inName;
+                 at = hay.find(mod, at + 1))
+                inName = tItem.onBound(at) && tItem.onBound(at + mod.size());
+        }
         Pairing p = pair(line, item, nameCount);
         // Each attribute weighs as a telling word: found alike it counts on both sides; one
         // the item leaves unsaid lowers the score a little, one it states otherwise a lot.
@@ -939,14 +1215,38 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         // A model's code of numbers («ТМЛ 70-8») whose numbers the item has, but not in a
         // row, is another model («ТМЛ 70-10-8»).
         if (!articleEqual && !codeIsArticle && !codesInARow(modelCodes, tItem)) ++fit.clashes;
+        // A model that is one code of digits («76310016», «BRN41-00026») is an article: an
+        // item neither having it nor naming it is another product, or says nothing of it.
+        if (modelIsCode && !articleEqual && !codeIsArticle && !inName) {
+            ++fit.open;
+            ++fit.missing;
+        }
         // A series the line names must stand in the item: «ВА47» is not «ВМ-214».
         if (!articleEqual && !codeIsArticle)
             for (const std::u16string& code : lineCodes) {
+                if (!code.empty() && code.back() >= 0xE100) {
+                    // Letters and number written apart: both among the item's tokens.
+                    const size_t n = code.back() - 0xE100;
+                    const std::u16string_view letters(code.data(), n);
+                    const std::u16string_view number(code.data() + n, code.size() - n - 1);
+                    bool hasLetters = false, hasNumber = false;
+                    for (const Tok& t : tItem.toks) {
+                        hasLetters |= t.kind == TokKind::Word && tItem.view(t) == letters;
+                        hasNumber |= t.kind == TokKind::Number && tItem.view(t) == number;
+                    }
+                    if (!hasLetters || !hasNumber) {
+                        ++fit.open;
+                        ++fit.missing;
+                    }
+                    continue;
+                }
                 bool there = false;
                 const std::u16string_view hay(tItem.compact);
+                // The code's number ends where the item's does: «ВД1» is not «ВД100».
                 for (size_t at = hay.find(code); at != std::u16string_view::npos && !there;
                      at = hay.find(code, at + 1))
-                    there = tItem.onBound(at);
+                    there = tItem.onBound(at) &&
+                            (tItem.onBound(at + code.size()) || !isDigit(hay[at + code.size()]));
                 if (!there) {
                     ++fit.open;
                     ++fit.missing;
@@ -954,33 +1254,27 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
             }
         p.lineTotal += kAttrWeight * (fit.matched + fit.clashes + fit.open);
         p.lineMatched += kAttrWeight * fit.matched;
-        {
-            std::array<bool, size_t(Attr::Count_)> keys{};
-            // Makers are read from an item only when the line names one: they weigh nowhere.
-            for (const AttrValue& v : itemAttrs.values)
-                if (v.key != Attr::Maker) keys[size_t(v.key)] = true;
-            p.itemTotal += kAttrWeight * double(std::count(keys.begin(), keys.end(), true));
-        }
+        // Makers are read from an item only when the line names one: they weigh nowhere.
+        p.itemTotal += kAttrWeight * r->attrKeys;
         p.itemMatched += kAttrWeight * fit.matched;
         // The model's tokens are looked for in the item's whole name, attributes and all.
-        itemName.clear();
-        if (!modelTokens.empty()) weighted(x, tItem, itemName);
+        const std::vector<Weighted>& itemName = r->whole;
         for (size_t li = 0; li < line.size(); ++li)
             if (std::find(p.wordsLeft.begin(), p.wordsLeft.end(), quint16(li)) ==
                 p.wordsLeft.end())
                 wordFound[li] = true;
+        {
+            quint32 held = 0;
+            for (size_t n = 0; n < modelNames.size() && n < 32; ++n)
+                if (std::binary_search(r->sounds.begin(), r->sounds.end(), modelNames[n].first))
+                    held |= 1u << n;
+            namesHeld.push_back(held);
+        }
         Candidate c{int(i), 0,         Kind::Alike, 0,          fit.matched,
                     fit.clashes, fit.open, fit.missing, 0,         m_price[i]};
         if (articleEqual) {
             c.kind = Kind::ArticleEqual;
         } else {
-            bool inName = false;
-            if (!mod.empty()) {
-                const std::u16string_view hay(tItem.compact);
-                for (size_t at = hay.find(mod); at != std::u16string_view::npos && !inName;
-                     at = hay.find(mod, at + 1))
-                    inName = tItem.onBound(at) && tItem.onBound(at + mod.size());
-            }
             if (inName) {
                 c.kind = Kind::ModelInName;
             } else if (codeIsArticle) {
@@ -1005,6 +1299,14 @@ std::vector<Candidate> PriceIndex::candidates(QStringView lineName, QStringView 
         filler[li] = !wordFound[li] && line[li].kind == TokKind::Word &&
                      std::find(lowerWords.begin(), lowerWords.end(), line[li].text) !=
                          lowerWords.end();
+    quint32 namesSeen = 0;
+    for (quint32 held : namesHeld) namesSeen |= held;
+    for (size_t n = 0; n < pending.size(); ++n) {
+        if (pending[n].first.kind == Kind::ArticleEqual) continue;
+        const int lacking = std::popcount(namesSeen & ~namesHeld[n]);
+        pending[n].first.open += lacking;
+        pending[n].first.missing += lacking;
+    }
     for (auto& [c, p] : pending) {
         for (quint16 li : p.wordsLeft) {
             if (!filler[li]) continue;
@@ -1090,7 +1392,7 @@ Verdict judge(std::vector<Candidate> ranked) {
             for (const Candidate& c : ranked) {
                 if (equalFit(c))
                     equal.push_back(c);
-                else if (c.clashes == 0)
+                else if (c.clashes == 0 && c.missing == 0)
                     runnerUp = std::max(runnerUp, c.score);
             }
             if (article || top.score - runnerUp >= kAhead) {

@@ -43,7 +43,9 @@
 // whole) and the items' compact articles sorted for look-up: about 60 bytes an item
 // beyond its text. Building it for a million items takes about two seconds of processor
 // time, read in parts side by side on up to four threads; each line then looks at a
-// bounded number of postings, so a thousand lines take well under a second.
+// bounded number of postings, so a thousand lines take well under a second. An item read
+// for one line (its tokens, attributes and weights) is kept for the next lines, up to
+// 40,000 items: the lines of a kit meet the same items again and again.
 namespace matching {
 
 // The one form both sides are compared in, tokens separated by single blanks: for
@@ -99,12 +101,12 @@ inline constexpr double kCoveredByMany = 0.7;
 // being the designer's description; or, stating at least kAllAlike of them, holds
 // kCoveredAllAlike whatever its score)…
 inline constexpr double kCoveredByModel = 0.5;
-inline constexpr int kAllAlike = 4;
-inline constexpr double kCoveredAllAlike = 0.85;
-// …and no candidate without a clash that is no equal fit comes within kAhead of it. Equal
-// fits (no clash, no more left unsaid or essential missing, no fewer attributes alike,
-// cover within kEqualCover and score within kEqual of the best) are all right: the
-// cheapest of them fills the line.
+inline constexpr int kAllAlike = 3;
+inline constexpr double kCoveredAllAlike = 0.6;
+// …and no candidate without a clash or an essential unsaid that is no equal fit comes
+// within kAhead of it. Equal fits (no clash, no more left unsaid or essential missing, no
+// fewer attributes alike, cover within kEqualCover and score within kEqual of the best)
+// are all right: the cheapest of them fills the line.
 inline constexpr double kAhead = 0;
 inline constexpr double kEqual = 5;
 inline constexpr double kEqualCover = 0.05;

@@ -156,6 +156,42 @@ class MatchAttributesTest : public QObject {
         QTest::newRow("grille size") << "Решетка вентиляционная 300*100" << int(Attr::Size)
                                      << "300x100";
         QTest::newRow("finish") << "Гайка М8 нержавеющая" << int(Attr::Finish) << "нержавеющий";
+        QTest::newRow("shutters") << "Розетка 1-м с/з с защ. шторками" << int(Attr::Shutters)
+                                  << "со шторками";
+        QTest::newRow("TV socket") << "Розетка TV скрытой установки" << int(Attr::Kind)
+                                   << "розетка телевизионная";
+        QTest::newRow("turret in English") << "IP-камера turret 2MP 2,8 mm" << int(Attr::Form)
+                                           << "турельный";
+        QTest::newRow("навесной is surface") << "Бокс пластиковый навесной 8 мод."
+                                              << int(Attr::Mount) << "открытая";
+        QTest::newRow("шамп. is champagne") << "Розетка 1-м с/з скрытой проводки шамп."
+                                             << int(Attr::Colour) << "шампань";
+        // a device's version
+        QTest::newRow("version исп.") << "Источник ИВЭПР 12/3 исп. 1" << int(Attr::Variant)
+                                      << "исполнение 1";
+        QTest::newRow("version вариант 02") << "Источник питания ИВЭПР-12/2 вариант 02"
+                                            << int(Attr::Variant) << "исполнение 2";
+        QTest::newRow("version before a maker") << "ИВЭПР 12/3 исп.02 Сигма-Протект"
+                                                << int(Attr::Variant) << "исполнение 2";
+        QTest::newRow("modules after исполнения are no version")
+            << "Щит встроенного исполнения 6 модулей" << int(Attr::Variant) << "";
+        // a cable's voltage after a dash, the unit left out
+        QTest::newRow("kV after the sheath") << "ВВГнгА-LS 3х6ок(N,PE)-0,66" << int(Attr::Voltage)
+                                             << "660 В";
+        QTest::newRow("kV before ГОСТ") << "Каб. ВВГнгА-FRLS 2 х 4 ок(N)-1 ГОСТ 31996-2012"
+                                        << int(Attr::Voltage) << "1000 В";
+        QTest::newRow("kV after the section") << "ВBГнгLS 2x1,5-1" << int(Attr::Voltage)
+                                              << "1000 В";
+        QTest::newRow("no kV outside cables") << "Хомут 300х3,6-1" << int(Attr::Voltage) << "";
+        // network switches
+        QTest::newRow("unmanaged") << "Коммутатор неуправляемый 8 портов" << int(Attr::Form)
+                                   << "неуправляемый";
+        QTest::newRow("web-managed") << "Коммутатор web-управляемый 8-портовый" << int(Attr::Form)
+                                     << "web-управляемый";
+        QTest::newRow("SMART is web-managed") << "КОММУТАТОР SMART 8 ПОРТОВ" << int(Attr::Form)
+                                              << "web-управляемый";
+        QTest::newRow("with web management") << "Коммутатор с web-управлением 8 портов"
+                                             << int(Attr::Form) << "web-управляемый";
     }
     void reads() {
         QFETCH(QString, text);
@@ -213,6 +249,19 @@ class MatchAttributesTest : public QObject {
             << "Лоток лестничного типа 200х50 горячеоцинкованный" << 3 << 1 << 0;
         QTest::newRow("perforated against not") << "Лоток неперфорированный 150х80"
                                                 << "Лоток перфорированный 150x80" << 2 << 1 << 0;
+        QTest::newRow("version 1 against 2") << "Источник ИВЭПР 12/3 исп. 1"
+                                             << "Источник ИВЭПР-12/3 вариант 2 (12В, 3А)" << 1
+                                             << 1 << 0;
+        QTest::newRow("version unsaid is free") << "Источник ИВЭПР 12/3 исп. 1"
+                                                << "Источник ИВЭПР-12/3 (12В, 3А)" << 1 << 0 << 0;
+        QTest::newRow("cable voltage unsaid is free") << "Кабель ВВГнгLS 2x1,5-1"
+                                                      << "Кабель ВВГнг(А)-LS 2х1,5" << 3 << 0 << 0;
+        QTest::newRow("1 kV against 0,66 kV") << "ВBГнгLS 2x1,5-1"
+                                              << "Каб. ВВГ нг(А)-LS 2*1,5(ок)(N)-0,66 кВ" << 3
+                                              << 1 << 0;
+        QTest::newRow("managed against unmanaged") << "Коммутатор управляемый 8 портов PoE"
+                                                   << "Коммутатор unmanaged 8 порт. PoE" << 3 << 1
+                                                   << 0;
         QTest::newRow("surface is накладной") << "Выключатель одноклавишный открытой установки"
                                               << "Выключатель 1-клавишный накладной" << 3 << 0
                                               << 0;
@@ -268,6 +317,13 @@ class MatchAttributesTest : public QObject {
             << "Выкл. авт. TM \"VEKTORTECH\"" << "ТМ \"V\u0415K\u0422\u041ER\u0422\u0415\u0421\u041D\"" << true;
         QTest::newRow("a kind's word in capitals is no name")
             << "Шнур \"Коммутационный\" ТМ «Ортекс»" << "ШНУР КОММУТАЦИОННЫЙ" << false;
+        QTest::newRow("a short name by all its letters") << "Выключатель «Nika»" << "Ника"
+                                                          << true;
+        QTest::newRow("short names apart") << "Выключатель «Nika»" << "Нота" << false;
+        QTest::newRow("a letter after a dash is the name's")
+            << "Табло \"Сполох-Т\" ВЫХОД 24В" << "Оповещатель «Сполох-Т» 24В" << true;
+        QTest::newRow("another letter after a dash is another name")
+            << "Табло \"Сполох-Т\" ВЫХОД 24В" << "Оповещатель «Сполох-С» 24В" << false;
     }
     void makers() {
         QFETCH(QString, given);
@@ -310,6 +366,69 @@ class MatchAttributesTest : public QObject {
         QVERIFY(v.offered[0].missing > 0);
     }
 
+    // Codes and names a line gives, against a small list: what fills, if anything.
+    void codesAndNames_data() {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("filled");  // -1: none
+        QTest::newRow("a series written apart is another series")
+            << QStringList{"BM-381 3пол. C25 10кА автомат выключатель автоматический"}
+            << "Автоматический выключатель 3п, 25A, хар. C, 10 кА" << "ВМ  386" << -1;
+        QTest::newRow("a series apart meets its letters and number apart")
+            << QStringList{"Металлорукав в ПВХ изоляции МРПИ-15 ATOMLINE",
+                           "Металлорукав в ПВХ изоляции МРПИ d10 ATOMLINE"}
+            << "Металлорукав в ПВХ оболочке д.10 мм" << "МРПИ 10" << 1;
+        QTest::newRow("ВД1 is not ВД-100")
+            << QStringList{"Выключатель дифференциального тока (УЗО) ВД-100 4P 32А 10мА"}
+            << "Устройство защитного отключения" << "ВД1-63 4Р 32А 10мА" << -1;
+        QTest::newRow("ВА47 stands in ВА47-29")
+            << QStringList{"Выключатель автоматический ВА47-29 1P 16А C"}
+            << "Автоматический выключатель 1п, 16А, хар. C" << "ВА47-29" << 0;
+        QTest::newRow("a Latin letter and three digits are a series")
+            << QStringList{"Выключатель дифференциального тока (УЗО) ВД63 4P 63А 300мА"}
+            << "Устройство защитного отключения" << "F202 AC 4Р 63А 300мА" << -1;
+        QTest::newRow("a model of one code the item lacks")
+            << QStringList{"Выключатель двухклавишный «Классик» с/у белый"}
+            << "Выключатель двухклавишный скрытой проводки белый" << "76310016" << -1;
+        QTest::newRow("a series by the sound of an item's word")
+            << QStringList{"Розетка двухместная с заземлением СУ Этюд белый",
+                           "Розетка двухместная с заземлением СУ Unica белый"}
+            << "РОЗЕТКА ДВУХМЕСТНАЯ С ЗАЗЕМЛЕНИЕМ, БЕЛЫЙ, СЕРИЯ UNICA" << "" << 1;
+        QTest::newRow("ВА47-29 is not ВА47-100")
+            << QStringList{"Автоматический выключатель ВА47-100 1п D40 6кА"}
+            << "Автоматический выключатель BA47-29 1P 40A хар. D" << "" << -1;
+        QTest::newRow("a name in the model that a candidate holds")
+            << QStringList{"Валена розетка компьютерная RJ-45 cat5e белый",
+                           "Glossa розетка компьютерная RJ45 кат.5e белый"}
+            << "Розетка компьютерная RJ-45 cat5e бел." << "Glossa RJ45" << 1;
+        QTest::newRow("a standard in the model is no name")
+            << QStringList{"Провод Балткабель черн. ПВС 5×4 мм²",
+                           "Провод ПВС 3х1,5 черный ГОСТ 7399-97"}
+            << "Провод ПВС 5х4мм² Ч" << "ГОСТ 7399-97" << 0;
+        QTest::newRow("shutters the item does not state")
+            << QStringList{"Розетка одноместная с заземлением СУ Quteo бежевый"}
+            << "Розетка с заземлением и шторками, бежевый, серия Quteo" << "" << -1;
+        QTest::newRow("the version the line names")
+            << QStringList{"Источник питания резервированный ИВЭПР-12/3 вариант 2 (12В, 3А)",
+                           "Источник питания резервированный ИВЭПР-12/3 вариант 1 (12В, 3А)"}
+            << "Источник бесперебойного питания 12В, 3А" << "ИВЭПР 12/3 исп. 1" << 1;
+        QTest::newRow("a quoted name with a letter after a dash")
+            << QStringList{"Табло \"Сполох-Т\" ВЫХОД 24В",
+                           "Оповещатель световой (табло) \"Сигнал-Т\" ВЫХОД 24 В"}
+            << "Оповещатель световой «Сигнал-Т» 24В" << "" << 1;
+    }
+    void codesAndNames() {
+        QFETCH(QStringList, items);
+        QFETCH(QString, name);
+        QFETCH(QString, model);
+        QFETCH(int, filled);
+        PriceIndex index;
+        for (const QString& item : items) index.add(item.toUtf8(), {});
+        QVERIFY(index.build());
+        QCOMPARE(index.match(name, model).fill.value_or(-1), filled);
+    }
+
     // A maker the line names, against an item naming another, clashes; an item naming
     // only the maker, where the line names the series too, leaves the series open.
     void makersCompared() {
@@ -325,7 +444,8 @@ class MatchAttributesTest : public QObject {
         QCOMPARE(found[0].clashes, 0);
         for (const auto& c : found) {
             if (c.item == 1) QCOMPARE(c.clashes, 1);
-            if (c.item == 2) QVERIFY(c.clashes == 0 && c.open == 1);
+            // The series unsaid, and the mounting.
+            if (c.item == 2) QVERIFY(c.clashes == 0 && c.missing == 1 && c.open == 2);
         }
     }
 };

@@ -222,6 +222,7 @@ class MatchingTest : public QObject {
         auto many = [&](int matched, double cover) {
             C c = alike(3, 20, cover);
             c.matched = matched;
+            c.open = 1;  // one the item leaves unsaid, not essential
             return c;
         };
         QTest::newRow("many alike, cover at its bound") << std::vector<C>{many(6, 0.7)} << 3 << 1;
@@ -245,13 +246,15 @@ class MatchingTest : public QObject {
             c.open = open;
             return c;
         };
-        QTest::newRow("four alike, none unsaid, whatever the score")
-            << std::vector<C>{allAlike(4, 0.85, 0)} << 3 << 1;
-        QTest::newRow("four alike, cover just under")
-            << std::vector<C>{allAlike(4, 0.84, 0)} << -1 << 0;
+        QTest::newRow("three alike, none unsaid, whatever the score")
+            << std::vector<C>{allAlike(3, 0.6, 0)} << 3 << 1;
+        QTest::newRow("three alike, cover just under")
+            << std::vector<C>{allAlike(3, 0.59, 0)} << -1 << 0;
         QTest::newRow("four alike, one unsaid") << std::vector<C>{allAlike(4, 0.9, 1)} << -1 << 0;
-        QTest::newRow("three alike are too few") << std::vector<C>{allAlike(3, 0.9, 0)} << -1 << 0;
+        QTest::newRow("two alike are too few") << std::vector<C>{allAlike(2, 0.9, 0)} << -1 << 0;
         QTest::newRow("a clash never fills") << std::vector<C>{alike(3, 99, 1, 1)} << -1 << 0;
+        QTest::newRow("one leaving an essential unsaid is no rival")
+            << std::vector<C>{alike(3, 60), alike(4, 70, 1, 0, 1)} << 3 << 1;
         QTest::newRow("an essential unsaid never fills")
             << std::vector<C>{alike(3, 99, 1, 0, 1)} << -1 << 0;
         QTest::newRow("a clashing item first does not stop the fitting one")
