@@ -935,7 +935,7 @@ QLayout* Tf_work::buildMatchPanel() {
     btn_match_accept = namedButton("btn_match_accept", "Принять первый вариант",
                                    "Заполнить выделенные строки (без выделения — все жёлтые "
                                    "строки) первым из вариантов подбора");
-    btn_match_prefer = namedButton("btn_match_prefer", QString());
+    btn_match_prefer = namedButton("btn_match_prefer", "Из равных: самый дешёвый");
     pb_match = new QProgressBar;
     pb_match->setObjectName("pb_match");
     pb_match->setRange(0, 100);
@@ -943,11 +943,12 @@ QLayout* Tf_work::buildMatchPanel() {
     l_match = namedLabel("l_match", QString());
     l_match->setWordWrap(true);
     // The column keeps its width whatever the status says.
-    l_match->setFixedWidth(btn_match_selected->sizeHint().width());
+    l_match->setFixedWidth(std::max(btn_match_selected->sizeHint().width(),
+                                    btn_match_prefer->sizeHint().width()));
     f_match_choices = new MatchChoices(this);
     f_match_choices->hide();
     f_match_prefer = new MatchPreferDialog(this);
-    btn_match_prefer->setFixedWidth(btn_match_selected->sizeHint().width());
+    btn_match_prefer->setFixedWidth(l_match->minimumWidth());
     showMatchPreference();
     connect(btn_match, &QPushButton::clicked, this, &Tf_work::btn_matchClick);
     connect(btn_match_selected, &QPushButton::clicked, this, &Tf_work::btn_match_selectedClick);

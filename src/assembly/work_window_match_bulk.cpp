@@ -56,8 +56,12 @@ void Tf_work::btn_match_acceptClick() {
 
 void Tf_work::showMatchPreference() {
     const QString text = "Из равных: " + m_match->preference.describe();
-    btn_match_prefer->setText(btn_match_prefer->fontMetrics().elidedText(
-        text, Qt::ElideRight, btn_match_prefer->width() - 16));
+    // Cut to the button's width (its frame and margins aside); the hint holds it whole.
+    btn_match_prefer->setText(text);
+    const QFontMetrics metrics = btn_match_prefer->fontMetrics();
+    const int frame = btn_match_prefer->sizeHint().width() - metrics.horizontalAdvance(text);
+    btn_match_prefer->setText(
+        metrics.elidedText(text, Qt::ElideRight, btn_match_prefer->width() - frame));
     btn_match_prefer->setToolTip(text +
                                  ". Нажмите, чтобы выбрать: самую дешёвую или позицию "
                                  "отмеченных поставщиков по порядку.");
