@@ -5,6 +5,7 @@
 //   bench_matching --speed [--items N] [--lines N]
 //   bench_matching                          both, on the set kept with the benchmarks
 //   bench_matching --set DIR --explain LINE the candidates of one line and their scores
+//   bench_matching --set DIR --learn FILE   remembers the pairs of FILE first (below)
 //
 // A set is three UTF-8 files with ';' between fields (a field may be in double quotes,
 // "" standing for a quote inside it), each with a header row:
@@ -20,10 +21,16 @@
 // candidate (the fill, or the first offered) is right. --out FILE writes for every line
 //   line;id;top5   the item filled automatically (empty when none), then up to five
 //                  offered ids joined by '|'.
+// --learn FILE takes pairs line;id (a line of the set, an item it was filled with; of ids
+// joined by '|' the first) as the kit window's remembered pairs: a line of the same text
+// (name and model in the one form) is filled with the remembered item, found again by its
+// article, or by its name where it has none, as the program finds it after a price refresh
+// (the set names no supplier). Learn from some lines and judge others to measure the gain.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QTextStream>
 #include <cstdio>
@@ -33,6 +40,7 @@
 #include <thread>
 
 #include "assembly/match_attributes.h"
+#include "assembly/match_memory.h"
 #include "assembly/matching.h"
 
 namespace {
@@ -128,8 +136,58 @@ double cpuMs() {
 
 double percent(long part, long whole) { return whole > 0 ? 100.0 * double(part) / whole : 0; }
 
+// Fills the lines whose text was learnt with the remembered item, offered first; returns
+// the ids of the lines learnt from.
+QSet<QString> applyMemory(const QString& learnPath, const Table& prices, int pId, int pName, int pArticle,
+                 const matching::PriceIndex& index, const std::vector<Line>& lines,
+                 std::vector<matching::Verdict>& verdicts) {
+    const Table pairs = readCsv(learnPath);
+    const int lLine = column(pairs, "line", learnPath);
+    const int lId = column(pairs, "id", learnPath);
+    QHash<QString, const QStringList*> itemById;
+    for (size_t r = 1; r < prices.size(); ++r) itemById.insert(prices[r].value(pId).trimmed(), &prices[r]);
+    QHash<QString, const Line*> lineById;
+    for (const Line& l : lines) lineById.insert(l.id, &l);
+    std::map<QString, memory::ItemRef> learnt;
+    QSet<QString> learntLines;
+    for (size_t r = 1; r < pairs.size(); ++r) {
+        const QString id = pairs[r].value(lId).section(u'|', 0, 0).trimmed();
+        const Line* l = lineById.value(pairs[r].value(lLine).trimmed());
+        const QStringList* item = itemById.value(id);
+        if (!l || !item) continue;
+        learntLines.insert(l->id);
+        learnt[memory::lineKey(l->name, l->model)] = {{}, item->value(pArticle), item->value(pName)};
+    }
+    std::vector<memory::Wanted> wanted;
+    std::vector<size_t> lineOf;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto it = learnt.find(memory::lineKey(lines[i].name, lines[i].model));
+        if (it == learnt.end()) continue;
+        wanted.push_back({{}, it->second.article, it->second.name});
+        lineOf.push_back(i);
+    }
+    const std::vector<std::optional<int>> found = memory::findItems(index, {}, wanted);
+    long filled = 0;
+    for (size_t w = 0; w < found.size(); ++w) {
+        if (!found[w]) continue;
+        matching::Verdict& v = verdicts[lineOf[w]];
+        auto& offered = v.offered;
+        const auto at = std::find_if(offered.begin(), offered.end(),
+                                     [&](const matching::Candidate& c) { return c.item == *found[w]; });
+        matching::Candidate first = at != offered.end() ? *at : matching::Candidate{};
+        first.item = *found[w];
+        if (at != offered.end()) offered.erase(at);
+        offered.insert(offered.begin(), first);
+        v.fill = *found[w];
+        ++filled;
+    }
+    std::printf("learnt %zu line texts from %s; lines of a learnt text %zu, filled from memory %ld\n",
+                learnt.size(), qPrintable(learnPath), wanted.size(), filled);
+    return learntLines;
+}
+
 int quality(const QString& dir, const QString& outPath, const QString& explain = {},
-            const QString& dumpPath = {}) {
+            const QString& dumpPath = {}, const QString& learnPath = {}) {
     const Table prices = readCsv(dir + "/prices.csv");
     const Table lineRows = readCsv(dir + "/lines.csv");
     const Table truthRows = readCsv(dir + "/truth.csv");
@@ -167,7 +225,12 @@ int quality(const QString& dir, const QString& outPath, const QString& explain =
     QHash<QString, QString> truth;
     for (size_t r = 1; r < truthRows.size(); ++r)
         truth.insert(truthRows[r].value(tLine).trimmed(), truthRows[r].value(tId).trimmed());
-    const std::vector<matching::Verdict> verdicts = matchAll(index, lines);
+    std::vector<matching::Verdict> verdicts = matchAll(index, lines);
+    const std::vector<matching::Verdict> unlearnt = verdicts;
+    const QSet<QString> learnt =
+        learnPath.isEmpty()
+            ? QSet<QString>()
+            : applyMemory(learnPath, prices, pId, pName, pArticle, index, lines, verdicts);
     // --dump FILE: every judged candidate of every line with what the verdict weighs, for
     // trying rules of judgement outside the program.
     if (const QString dump = dumpPath; !dump.isEmpty()) {
@@ -223,42 +286,59 @@ int quality(const QString& dir, const QString& outPath, const QString& explain =
         }
         outText << "line;id;top5\n";
     }
-    long filled = 0, right = 0, withItem = 0, found = 0, wrongOnEmpty = 0, firstRight = 0;
+    struct Figures {
+        long lines = 0, filled = 0, right = 0, withItem = 0, found = 0, wrongOnEmpty = 0,
+             firstRight = 0;
+        void print() const {
+            std::printf("precision=%.1f%% filled=%.1f%% top5=%.1f%% top1=%.1f%%\n",
+                        filled ? percent(right, filled) : 100.0, percent(filled, lines),
+                        percent(found, withItem), percent(firstRight, withItem));
+        }
+    } all, heldOut, heldOutBefore;  // heldOut: the lines not learnt from, with memory and not
     for (size_t i = 0; i < lines.size(); ++i) {
-        const matching::Verdict& v = verdicts[i];
         // Every acceptable item, ids joined by '|': any of them is right.
         const QStringList want =
             truth.value(lines[i].id).split(u'|', Qt::SkipEmptyParts);
         auto isRight = [&](const QString& id) { return want.contains(id.trimmed()); };
-        const QString got = v.fill ? ids[*v.fill] : QString();
-        QStringList offered;
-        for (const matching::Candidate& c : v.offered)
-            if (offered.size() < matching::kOffered) offered << ids[c.item];
-        if (v.fill) {
-            ++filled;
-            if (isRight(got)) ++right;
-            if (want.isEmpty()) ++wrongOnEmpty;
+        for (Figures* f : {&all, &heldOut, &heldOutBefore}) {
+            if (f != &all && learnt.contains(lines[i].id)) continue;
+            const matching::Verdict& v = f == &heldOutBefore ? unlearnt[i] : verdicts[i];
+            const QString got = v.fill ? ids[*v.fill] : QString();
+            QStringList offered;
+            for (const matching::Candidate& c : v.offered)
+                if (offered.size() < matching::kOffered) offered << ids[c.item];
+            ++f->lines;
+            if (v.fill) {
+                ++f->filled;
+                if (isRight(got)) ++f->right;
+                if (want.isEmpty()) ++f->wrongOnEmpty;
+            }
+            if (!want.isEmpty()) {
+                ++f->withItem;
+                if ((v.fill && isRight(got)) ||
+                    std::any_of(offered.begin(), offered.end(), isRight))
+                    ++f->found;
+                const QString first = v.fill ? got : offered.value(0);
+                if (!first.isEmpty() && isRight(first)) ++f->firstRight;
+            }
+            if (f == &all && !outPath.isEmpty())
+                outText << lines[i].id << ';' << got << ';' << offered.join('|') << '\n';
         }
-        if (!want.isEmpty()) {
-            ++withItem;
-            if ((v.fill && isRight(got)) || std::any_of(offered.begin(), offered.end(), isRight))
-                ++found;
-            const QString first = v.fill ? got : offered.value(0);
-            if (!first.isEmpty() && isRight(first)) ++firstRight;
-        }
-        if (!outPath.isEmpty())
-            outText << lines[i].id << ';' << got << ';' << offered.join('|') << '\n';
     }
-    const long total = long(lines.size());
     std::printf("set %s: %zu items, %ld lines (%ld with a right item)\n", qPrintable(dir),
-                size_t(ids.size()), total, withItem);
-    std::printf("filled %ld, of them right %ld, filled where no item is right %ld\n", filled, right,
-                wrongOnEmpty);
+                size_t(ids.size()), all.lines, all.withItem);
+    std::printf("filled %ld, of them right %ld, filled where no item is right %ld\n", all.filled,
+                all.right, all.wrongOnEmpty);
     std::printf("right item filled or offered: %ld of %ld; first candidate right: %ld; %.0f ms\n",
-                found, withItem, firstRight, ms);
-    std::printf("precision=%.1f%% filled=%.1f%% top5=%.1f%% top1=%.1f%%\n",
-                filled ? percent(right, filled) : 100.0, percent(filled, total),
-                percent(found, withItem), percent(firstRight, withItem));
+                all.found, all.withItem, all.firstRight, ms);
+    if (!learnPath.isEmpty()) {
+        std::printf("lines not learnt from: %ld (%ld with a right item)\n  without memory: ",
+                    heldOut.lines, heldOut.withItem);
+        heldOutBefore.print();
+        std::printf("  with memory:    ");
+        heldOut.print();
+    }
+    all.print();
     return 0;
 }
 
@@ -399,7 +479,8 @@ int main(int argc, char* argv[]) {
                         qPrintable(matching::describe(v)));
         return 0;
     }
-    if (!set.isEmpty()) return quality(set, out, option("--explain"), option("--dump"));
+    if (!set.isEmpty())
+        return quality(set, out, option("--explain"), option("--dump"), option("--learn"));
     const int rc = speed(items, lines);
     return rc ? rc : quality(QStringLiteral(ZELMO_BENCH_DIR "/matching/set"), out);
 }

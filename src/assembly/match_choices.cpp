@@ -13,8 +13,8 @@ MatchChoices::MatchChoices(QWidget* parent) : QWidget(parent, Qt::Tool) {
     m_title->setWordWrap(true);
     tbl_match_choices = new QTableWidget(0, 7);
     tbl_match_choices->setObjectName("tbl_match_choices");
-    tbl_match_choices->setHorizontalHeaderLabels({"Оценка", "Наименование по прайсу",
-                                                  "Поставщик", "Артикул", "Цена", "Валюта",
+    tbl_match_choices->setHorizontalHeaderLabels({"Оценка", "Наименование по прайсу", "Поставщик",
+                                                  "Артикул", "Цена", "Валюта",
                                                   "Совпадает / расходится"});
     tbl_match_choices->verticalHeader()->hide();
     tbl_match_choices->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -32,7 +32,8 @@ MatchChoices::MatchChoices(QWidget* parent) : QWidget(parent, Qt::Tool) {
     resize(1100, 300);
 }
 
-void MatchChoices::show(int line, const QString& lineText, const std::vector<Offer>& offers) {
+void MatchChoices::show(int line, const QString& lineText, const std::vector<Offer>& offers,
+                        int current) {
     m_line = line;
     m_title->setText(offers.empty()
                          ? QString("Строка %1: %2 — в прайс-листе ничего похожего не найдено.")
@@ -43,8 +44,14 @@ void MatchChoices::show(int line, const QString& lineText, const std::vector<Off
     tbl_match_choices->setRowCount(int(offers.size()));
     for (int r = 0; r < int(offers.size()); ++r) {
         const Offer& o = offers[size_t(r)];
-        const QStringList cells{QString::number(o.score), o.name,     o.supplier, o.article,
-                                o.price,                  o.currency, o.why};
+        const QStringList cells{
+            o.remembered ? QStringLiteral("по памяти") : QString::number(o.score),
+            o.name,
+            o.supplier,
+            o.article,
+            o.price,
+            o.currency,
+            o.why};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             // The whole reason, however narrow the column.
@@ -54,6 +61,8 @@ void MatchChoices::show(int line, const QString& lineText, const std::vector<Off
     }
     for (int c : {0, 2, 3, 4, 5}) tbl_match_choices->resizeColumnToContents(c);
     tbl_match_choices->setColumnWidth(6, 260);
+    tbl_match_choices->clearSelection();
+    if (current >= 0 && current < int(offers.size())) tbl_match_choices->selectRow(current);
     QWidget::show();
     raise();
 }

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <vector>
 
+#include "assembly/match_offers.h"
+
 class QLabel;
 class QTableWidget;
 
@@ -12,18 +14,13 @@ class QTableWidget;
 class MatchChoices : public QWidget {
     Q_OBJECT
   public:
-    struct Offer {
-        qint64 id = 0;  // tcomponents._id
-        int row = -1;   // in the price list when offered; checked against id when chosen
-        int score = 0;  // 0…100
-        QString name, article, price, currency;
-        QString supplier;
-        QString why;  // the line's attributes the item states alike, otherwise, not at all
-    };
+    using Offer = MatchOffer;
 
     explicit MatchChoices(QWidget* parent);
 
-    void show(int line, const QString& lineText, const std::vector<Offer>& offers);
+    // current: the offer the line holds now (shown selected), -1 for none.
+    void show(int line, const QString& lineText, const std::vector<Offer>& offers,
+              int current = -1);
     int line() const { return m_line; }
 
     QTableWidget* tbl_match_choices;

@@ -20,8 +20,8 @@ double priceInRoubles(const QString& price, const QString& currency, const QStri
     }
 }
 
-QString whyOffered(const matching::PriceIndex& index, const QString& lineName,
-                   const QString& model, int item) {
+QString whyOffered(const matching::PriceIndex& index, const QString& lineName, const QString& model,
+                   int item) {
     using namespace matching;
     const Attributes line = index.lineAttributes(lineName, model);
     const Attributes offered = index.itemAttributes(item);
@@ -43,10 +43,13 @@ QString whyOffered(const matching::PriceIndex& index, const QString& lineName,
     return parts.join("; ");
 }
 
-MatchRun::MatchRun(std::shared_ptr<matching::PriceIndex> index, std::vector<Line> lines)
+MatchRun::MatchRun(std::shared_ptr<matching::PriceIndex> index, std::vector<Line> lines,
+                   std::shared_ptr<const std::vector<qint64>> suppliers)
     : m_index(std::move(index)),
       m_lines(std::move(lines)),
       m_verdicts(m_lines.size()),
+      m_suppliers(std::move(suppliers)),
+      m_remembered(m_lines.size()),
       m_building(!m_index->isBuilt()) {
     m_thread = std::thread([this] { work(); });
 }
@@ -70,9 +73,25 @@ void MatchRun::work() {
         m_finished = true;
         return;
     }
+    recall();
     for (size_t i = 0; i < m_lines.size() && !m_cancel; ++i) {
         m_verdicts[i] = m_index->match(m_lines[i].name, m_lines[i].model);
         m_matched = int(i + 1);
     }
     m_finished = true;
+}
+
+void MatchRun::recall() {
+    std::vector<memory::Wanted> wanted;
+    std::vector<size_t> lineOf;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        if (!m_lines[i].remembered) continue;
+        wanted.push_back(*m_lines[i].remembered);
+        lineOf.push_back(i);
+    }
+    if (wanted.empty()) return;
+    static const std::vector<qint64> none;
+    const std::vector<std::optional<int>> found =
+        memory::findItems(*m_index, m_suppliers ? *m_suppliers : none, wanted, &m_cancel);
+    for (size_t w = 0; w < found.size(); ++w) m_remembered[lineOf[w]] = found[w];
 }

@@ -6,10 +6,12 @@
 #include <thread>
 #include <vector>
 
+#include "assembly/match_memory.h"
 #include "assembly/matching.h"
 
 // One run of automatic matching on a thread of its own, so that the kit window stays
-// usable: the index is built if it is not yet, then every line is matched. The window
+// usable: the index is built if it is not yet, the items remembered for some lines are
+// looked for in it (match_memory.h), then every line is matched. The window
 // asks now and then how far it got, and takes the verdicts when it is done. Plain code:
 // no widget, no list; the index holds copies of the texts it needs.
 // A price in roubles at the rates shown (the euro's and the dollar's labels), for taking the
@@ -19,8 +21,8 @@ double priceInRoubles(const QString& price, const QString& currency, const QStri
 
 // For a person, why an item was offered for a line: «совпадает: 16 А, характеристика C;
 // расходится: 3P; не указано: белый».
-QString whyOffered(const matching::PriceIndex& index, const QString& lineName,
-                   const QString& model, int item);
+QString whyOffered(const matching::PriceIndex& index, const QString& lineName, const QString& model,
+                   int item);
 
 class MatchRun {
   public:
@@ -28,9 +30,13 @@ class MatchRun {
         int line;  // the kit line, as the window counts them
         QString name;
         QString model;
+        std::optional<memory::Wanted> remembered;  // the item remembered for its text
     };
 
-    MatchRun(std::shared_ptr<matching::PriceIndex> index, std::vector<Line> lines);
+    // suppliers: each item's supplier _id, for finding remembered items (may be empty when
+    // no line has one).
+    MatchRun(std::shared_ptr<matching::PriceIndex> index, std::vector<Line> lines,
+             std::shared_ptr<const std::vector<qint64>> suppliers = {});
     ~MatchRun();  // cancels and waits
     MatchRun(const MatchRun&) = delete;
     MatchRun& operator=(const MatchRun&) = delete;
@@ -44,13 +50,18 @@ class MatchRun {
     const std::vector<Line>& lines() const { return m_lines; }
     // One per line, in order; complete only once finished and not cancelled.
     const std::vector<matching::Verdict>& verdicts() const { return m_verdicts; }
+    // One per line: the remembered item found in the index, if any.
+    const std::vector<std::optional<int>>& remembered() const { return m_remembered; }
 
   private:
     void work();
+    void recall();
 
     std::shared_ptr<matching::PriceIndex> m_index;
     std::vector<Line> m_lines;
     std::vector<matching::Verdict> m_verdicts;
+    std::shared_ptr<const std::vector<qint64>> m_suppliers;
+    std::vector<std::optional<int>> m_remembered;
     bool m_building;
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_finished{false};

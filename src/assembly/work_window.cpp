@@ -33,6 +33,9 @@
 #include "assembly/costing.h"
 #include "assembly/kit_lines.h"
 #include "assembly/match_choices.h"
+#include "assembly/match_memory.h"
+#include "assembly/match_offers.h"
+#include "assembly/match_prefer_dialog.h"
 #include "assembly/match_run.h"
 #include "assembly/matching.h"
 #include "assembly/rates.h"
@@ -192,6 +195,7 @@ Tf_work::Tf_work(Database& db, QWidget* parent)
     DBGrid4->setItemDelegateForColumn(2, new MoneyDelegate(DBGrid4));
 
     m_match = std::make_unique<MatchState>();
+    m_match->preference = readSupplierPreference(kSettingsFile);
     m_topPanel = buildTopPanel();
     buildKitGrid();
     connectHandlers();
@@ -454,6 +458,7 @@ void Tf_work::btn_add_compo1Click() {
         SQL_my_complects.open();
         SQL_my_complects.fetchAll();
         const int lines = SQL_my_complects.rowCount();
+        const std::map<int, LineOffers> kept = offers::load(db, projectName, objectName);
         forgetMatch();
         l_match->clear();
         l_match->setToolTip(QString());
@@ -464,6 +469,7 @@ void Tf_work::btn_add_compo1Click() {
             const kit::Row stored = kit::savedRow(SQL_my_complects, line - 1);
             for (int c = 0; c < kit::kColumnCount; ++c) setCell(line, c, stored[c]);
         }
+        restoreKeptOffers(kept);
         kitIsSaved();
     });
 }
@@ -722,7 +728,10 @@ void Tf_work::btn_add_my_complectsClick() {
 void Tf_work::saveKitNow() {
     const std::vector<kit::Row> rows = kitRows();
     kit::StoredUnder under;
-    db.transact([&] { under = kit::saveKit(db, rows); });
+    db.transact([&] {
+        under = kit::saveKit(db, rows);
+        storeMatchWithKit(rows, under);
+    });
     m_kitSaved = rows;
     matchKitSaved();
     db.dataOpen1();
@@ -800,25 +809,40 @@ void Tf_work::btn_add_compo4Click() {
 
 // --- aids: search by model, filters, type-ahead ---
 
+// The text is looked for in the items' names and articles as matching compares them:
+// letter case, ё, look-alike Latin and Cyrillic letters, blanks, dashes and the like make no
+// difference («ввгнг 3x2,5» finds «Кабель ВВГнг-LS 3х2,5»). Asked again while the item found
+// is selected, it finds the next one, from the top again after the last.
 void Tf_work::BitBtn1Click() {
     runAction(this, [this] {
         if (!SQL_compo.isOpen()) return;
-        const int column = SQL_compo.columnIndex(u"Fdescr");
-        const QByteArray wanted = Edit1->text().toUtf8();
-        int last = -1;
-        for (int row = 0;; ++row) {
-            if (row == SQL_compo.rowCount()) {
-                if (SQL_compo.atEnd()) break;
+        const BusyCursor busy;
+        const int name = SQL_compo.columnIndex(u"Fdescr");
+        const int article = SQL_compo.columnIndex(u"farticul");
+        const QString wanted = matching::compact(Edit1->text());
+        const auto holds = [&](int row) {
+            if (wanted.isEmpty()) return false;
+            for (int column : {name, article})
+                if (column >= 0 &&
+                    matching::compact(QString::fromUtf8(SQL_compo.utf8(row, column)))
+                        .contains(wanted))
+                    return true;
+            return false;
+        };
+        const auto rowExists = [&](int row) {
+            while (row >= SQL_compo.rowCount() && !SQL_compo.atEnd())
                 SQL_compo.fetchMore(SqlList::kChunk);
-                if (row == SQL_compo.rowCount()) break;
-            }
+            return row < SQL_compo.rowCount();
+        };
+        const int current = SQL_compo.currentRow();
+        const int from = current >= 0 && holds(current) ? current + 1 : 0;
+        int last = -1;
+        for (int row = from; rowExists(row); ++row) {
             last = row;
-            if (!wanted.isEmpty() &&
-                textnum::trimmedView(SQL_compo.utf8(row, column)).contains(wanted)) {
-                SQL_compo.setCurrentRow(row);
-                return;
-            }
+            if (holds(row)) return SQL_compo.setCurrentRow(row);
         }
+        for (int row = 0; row < from; ++row)
+            if (holds(row)) return SQL_compo.setCurrentRow(row);
         if (last >= 0) SQL_compo.setCurrentRow(last);
     });
 }
@@ -892,6 +916,7 @@ const QString kMatchCaption = QStringLiteral("Подбор");
 const QColor kFilledColor(214, 240, 214);
 const QColor kChooseColor(255, 240, 200);
 const QColor kNotFoundColor(246, 214, 214);
+const QColor kRememberedColor(208, 228, 250);
 
 }  // namespace
 
@@ -910,6 +935,7 @@ QLayout* Tf_work::buildMatchPanel() {
     btn_match_accept = namedButton("btn_match_accept", "Принять первый вариант",
                                    "Заполнить выделенные строки (без выделения — все жёлтые "
                                    "строки) первым из вариантов подбора");
+    btn_match_prefer = namedButton("btn_match_prefer", "Из равных: самый дешёвый");
     pb_match = new QProgressBar;
     pb_match->setObjectName("pb_match");
     pb_match->setRange(0, 100);
@@ -917,26 +943,38 @@ QLayout* Tf_work::buildMatchPanel() {
     l_match = namedLabel("l_match", QString());
     l_match->setWordWrap(true);
     // The column keeps its width whatever the status says.
-    l_match->setFixedWidth(btn_match_selected->sizeHint().width());
+    l_match->setFixedWidth(std::max(btn_match_selected->sizeHint().width(),
+                                    btn_match_prefer->sizeHint().width()));
     f_match_choices = new MatchChoices(this);
     f_match_choices->hide();
+    f_match_prefer = new MatchPreferDialog(this);
+    btn_match_prefer->setFixedWidth(l_match->minimumWidth());
+    showMatchPreference();
     connect(btn_match, &QPushButton::clicked, this, &Tf_work::btn_matchClick);
     connect(btn_match_selected, &QPushButton::clicked, this, &Tf_work::btn_match_selectedClick);
     connect(btn_match_undo, &QPushButton::clicked, this, &Tf_work::btn_match_undoClick);
     connect(btn_match_stop, &QPushButton::clicked, this, &Tf_work::btn_match_stopClick);
     connect(btn_match_accept, &QPushButton::clicked, this, &Tf_work::btn_match_acceptClick);
+    connect(btn_match_prefer, &QPushButton::clicked, this, &Tf_work::btn_match_preferClick);
+    connect(f_match_prefer, &QDialog::accepted, this, [this] {
+        // In force at once; kept for the next start unless the settings file refuses it.
+        m_match->preference = f_match_prefer->preference();
+        showMatchPreference();
+        runAction(this, [this] { writeSupplierPreference(kSettingsFile, m_match->preference); });
+    });
     connect(f_match_choices, &MatchChoices::chosen, this, &Tf_work::chooseOffer);
     connect(&m_match->timer, &QTimer::timeout, this, &Tf_work::pollMatch);
     // A price list read again is another list: its rows are other rows.
     connect(&SQL_compo, &SqlList::aboutToChange, this, [this] {
         m_match->index.reset();
         m_match->ids.clear();
+        m_match->suppliers.reset();
         if (matchRunning())
             endMatch("Подбор прерван: прайс-лист был перечитан. Запустите подбор снова.");
     });
-    auto* panel = layoutOf<QVBoxLayout>(
-        {btn_match, btn_match_selected, btn_match_accept, btn_match_undo, pb_match, btn_match_stop,
-         l_match});
+    auto* panel =
+        layoutOf<QVBoxLayout>({btn_match, btn_match_selected, btn_match_prefer, btn_match_accept,
+                               btn_match_undo, pb_match, btn_match_stop, l_match});
     updateMatchControls();
     return panel;
 }
@@ -998,6 +1036,7 @@ void Tf_work::startMatch(bool selectedOnly) {
             return;
         }
         m_match->lines = std::move(lines);
+        recallForMatch();
         m_match->selectedOnly = selectedOnly;
         f_match_choices->hide();
         // Equal fits go to the cheapest at the rates shown: other rates, other prices.
@@ -1005,11 +1044,13 @@ void Tf_work::startMatch(bool selectedOnly) {
         if (m_match->rates != rates) m_match->index.reset();
         m_match->rates = rates;
         if (m_match->index) {
-            m_match->run = std::make_unique<MatchRun>(m_match->index, m_match->lines);
+            m_match->run =
+                std::make_unique<MatchRun>(m_match->index, m_match->lines, m_match->suppliers);
         } else {
             m_match->reading = true;
             m_match->index = std::make_shared<matching::PriceIndex>();
             m_match->ids.clear();
+            m_match->suppliers = std::make_shared<std::vector<qint64>>();
             l_match->setText("Чтение прайс-листа…");
         }
         pb_match->setValue(0);
@@ -1030,6 +1071,7 @@ void Tf_work::readPriceListForMatch() {
     const int name = SQL_compo.columnIndex(u"Fdescr");
     const int article = SQL_compo.columnIndex(u"farticul");
     const int id = SQL_compo.columnIndex(u"_id");
+    const int supplier = SQL_compo.columnIndex(u"ffirm");
     if (name < 0 || article < 0 || id < 0) {
         endMatch("Подбор прерван: в прайс-листе нет наименований или артикулов.");
         return;
@@ -1040,11 +1082,13 @@ void Tf_work::readPriceListForMatch() {
                   priceInRoubles(SQL_compo.value(row, u"fcena"), SQL_compo.value(row, u"fvaluta"),
                                  label_euro->text(), label_dollar->text()));
         m_match->ids.push_back(SQL_compo.value(row, id).toLongLong());
+        m_match->suppliers->push_back(supplier < 0 ? 0
+                                                   : SQL_compo.value(row, supplier).toLongLong());
     }
     l_match->setText(QString("Чтение прайс-листа: %1 позиций").arg(index.size()));
     if (!SQL_compo.atEnd()) return;
     m_match->reading = false;
-    m_match->run = std::make_unique<MatchRun>(m_match->index, m_match->lines);
+    m_match->run = std::make_unique<MatchRun>(m_match->index, m_match->lines, m_match->suppliers);
     l_match->setText(QString("Подбор для %1 строк…").arg(m_match->lines.size()));
     m_match->timer.setInterval(100);
 }
@@ -1076,36 +1120,88 @@ void Tf_work::applyMatch() {
     m_match->undo.clear();
     const int keep = SQL_compo.currentRow();
     const int name = SQL_compo.columnIndex(u"Fdescr");
+    const SupplierPreference& preference = m_match->preference;
     QStringList failures;
-    int filled = 0, choose = 0, none = 0, cheapest = 0;
+    int filled = 0, choose = 0, none = 0, cheapest = 0, bySupplier = 0, byMemory = 0;
+    const auto offerOf = [&](int item, const MatchRun::Line& l) {
+        MatchChoices::Offer o;
+        o.id = m_match->ids[size_t(item)];
+        o.row = item;
+        o.name = SQL_compo.value(item, name);
+        o.article = SQL_compo.value(item, u"farticul");
+        o.price = SQL_compo.value(item, u"fcena");
+        o.currency = SQL_compo.value(item, u"fvaluta");
+        o.supplier = nameById(SQL_firms, SQL_compo.value(item, u"ffirm"), false);
+        o.why = whyOffered(*m_match->index, l.name, l.model, item);
+        return o;
+    };
     for (size_t i = 0; i < run->lines().size(); ++i) {
-        const int line = run->lines()[i].line;
+        const MatchRun::Line& l = run->lines()[i];
+        const int line = l.line;
         const matching::Verdict& v = run->verdicts()[i];
         // The user may have dropped an item on the line, or removed lines, meanwhile.
         if (line > lineCount() || (!m_match->selectedOnly && lineHasItem(line))) continue;
         std::vector<MatchChoices::Offer> offers;
         for (const matching::Candidate& c : v.offered) {
-            MatchChoices::Offer o;
-            o.id = m_match->ids[size_t(c.item)];
-            o.row = c.item;
-            o.score = int(std::lround(c.score));
-            o.name = SQL_compo.value(c.item, name);
-            o.article = SQL_compo.value(c.item, u"farticul");
-            o.price = SQL_compo.value(c.item, u"fcena");
-            o.currency = SQL_compo.value(c.item, u"fvaluta");
-            o.supplier = nameById(SQL_firms, SQL_compo.value(c.item, u"ffirm"), false);
-            o.why = whyOffered(*m_match->index, run->lines()[i].name, run->lines()[i].model,
-                               c.item);
-            offers.push_back(o);
+            offers.push_back(offerOf(c.item, l));
+            offers.back().score = int(std::lround(c.score));
         }
-        if (v.fill) {
+        std::optional<int> fill = v.fill;
+        QString hint;
+        MatchMark mark = MatchMark::Filled;
+        if (const std::optional<int> remembered = run->remembered()[i]) {
+            // What the estimators filled this text with before comes first, offered or not.
+            const auto at = std::find_if(offers.begin(), offers.end(), [&](const auto& o) {
+                return o.row == *remembered;
+            });
+            MatchChoices::Offer first = at != offers.end() ? *at : offerOf(*remembered, l);
+            if (at != offers.end()) offers.erase(at);
+            first.remembered = true;
+            offers.insert(offers.begin(), first);
+            fill = remembered;
+            mark = MatchMark::Remembered;
+            const auto r = m_match->recalled.find(memory::lineKey(l.name, l.model));
+            hint = "Заполнено по памяти" +
+                   (r != m_match->recalled.end() ? ": " + memory::whereLearnt(r->second)
+                                                 : QString());
+            ++byMemory;
+        } else if (fill && !offers.empty()) {
+            // Of equal fits (the cheapest first) the preferred supplier's, when one is ticked.
+            const size_t equal = std::min(size_t(std::max(v.equalFits, 1)), offers.size());
+            std::vector<QString> suppliers;
+            for (size_t k = 0; k < equal; ++k) suppliers.push_back(offers[k].supplier);
+            const size_t pick = preferredFit(preference, suppliers);
+            const bool ticked = v.equalFits > 1 && preference.rankOf(offers[pick].supplier) >= 0;
+            if (pick > 0) {
+                std::rotate(offers.begin(), offers.begin() + qsizetype(pick),
+                            offers.begin() + qsizetype(pick) + 1);
+                fill = offers.front().row;
+            }
+            if (ticked) {
+                ++bySupplier;
+                hint = QString("Подобрано автоматически: позиция поставщика «%1» из %2 "
+                               "подходящих одинаково (оценка %3)")
+                           .arg(offers.front().supplier)
+                           .arg(v.equalFits)
+                           .arg(offers.front().score);
+            } else if (v.equalFits > 1) {
+                ++cheapest;
+                hint = QString("Подобрано автоматически: самая дешёвая из %1 подходящих "
+                               "одинаково (оценка %2)")
+                           .arg(v.equalFits)
+                           .arg(offers.front().score);
+            } else {
+                hint = QString("Подобрано автоматически (оценка %1)").arg(offers.front().score);
+            }
+        }
+        if (fill) {
             const bool same = lineHasItem(line) &&
-                              cell(line, kit::kPriceName) == SQL_compo.value(*v.fill, name) &&
-                              cell(line, kit::kArticle) == SQL_compo.value(*v.fill, u"farticul");
+                              cell(line, kit::kPriceName) == SQL_compo.value(*fill, name) &&
+                              cell(line, kit::kArticle) == SQL_compo.value(*fill, u"farticul");
             // The same item again would only reset the line's coefficient.
             if (!same) {
                 rememberForUndo(line);
-                SQL_compo.setCurrentRow(*v.fill);
+                SQL_compo.setCurrentRow(*fill);
                 try {
                     dropItemOnLine(line);
                 } catch (const std::exception& e) {
@@ -1114,15 +1210,7 @@ void Tf_work::applyMatch() {
             }
             ++filled;
             m_match->offers[line] = offers;
-            if (v.equalFits > 1) ++cheapest;
-            markLine(line, MatchMark::Filled,
-                     v.equalFits > 1
-                         ? QString("Подобрано автоматически: самая дешёвая из %1 подходящих "
-                                   "одинаково (оценка %2)")
-                               .arg(v.equalFits)
-                               .arg(offers.front().score)
-                         : QString("Подобрано автоматически (оценка %1)")
-                               .arg(offers.front().score));
+            markLine(line, mark, hint);
         } else {
             forgetLineMatch(line);
             m_match->offers[line] = offers;
@@ -1138,13 +1226,15 @@ void Tf_work::applyMatch() {
     }
     if (m_match->undo.empty()) m_match->undo = std::move(previous);
     if (keep >= 0 && keep < SQL_compo.rowCount()) SQL_compo.setCurrentRow(keep);
-    endMatch(QString("Подобрано: %1 из %2 (самая дешёвая из равных: %5). Выбрать из "
-                     "вариантов: %3. Не найдено: %4.")
+    QString how = QString("самая дешёвая из равных: %1").arg(cheapest);
+    if (bySupplier > 0) how += QString(", поставщик по выбору: %1").arg(bySupplier);
+    if (byMemory > 0) how += QString(", по памяти: %1").arg(byMemory);
+    endMatch(QString("Подобрано: %1 из %2 (%5). Выбрать из вариантов: %3. Не найдено: %4.")
                  .arg(filled)
                  .arg(run->lines().size())
                  .arg(choose)
                  .arg(none)
-                 .arg(cheapest));
+                 .arg(how));
     if (!failures.isEmpty()) {
         const qsizetype shown = std::min<qsizetype>(failures.size(), 10);
         prompts().error(
@@ -1177,7 +1267,9 @@ void Tf_work::btn_match_undoClick() {
 
 void Tf_work::forgetMatch() {
     if (matchRunning()) endMatch(QString());
-    for (int line : std::set<int>(m_match->marked)) forgetLineMatch(line);
+    std::vector<int> marked;
+    for (const auto& [line, mark] : m_match->marked) marked.push_back(line);
+    for (int line : marked) forgetLineMatch(line);
     m_match->offers.clear();
     m_match->undo.clear();
     f_match_choices->hide();
@@ -1202,15 +1294,30 @@ void Tf_work::forgetLineMatch(int line) {
 }
 
 void Tf_work::markLine(int line, MatchMark mark, const QString& hint) {
-    const QColor color = mark == MatchMark::Filled   ? kFilledColor
-                         : mark == MatchMark::Choose ? kChooseColor
-                                                     : kNotFoundColor;
+    // A line whose offer the estimator chose is left uncoloured: it needs nothing more.
+    QVariant color;
+    switch (mark) {
+        case MatchMark::Filled:
+            color = kFilledColor;
+            break;
+        case MatchMark::Choose:
+            color = kChooseColor;
+            break;
+        case MatchMark::NotFound:
+            color = kNotFoundColor;
+            break;
+        case MatchMark::Remembered:
+            color = kRememberedColor;
+            break;
+        case MatchMark::Chosen:
+            break;
+    }
     for (int c = 0; c <= kit::kQuantity; ++c) {
         if (!StringGrid1->item(line - 1, c)) setCell(line, c, QString());
-        StringGrid1->item(line - 1, c)->setBackground(color);
+        StringGrid1->item(line - 1, c)->setData(Qt::BackgroundRole, color);
         StringGrid1->item(line - 1, c)->setToolTip(hint);
     }
-    m_match->marked.insert(line);
+    m_match->marked[line] = {mark, hint};
 }
 
 void Tf_work::showChoicesFor(int line) {
@@ -1222,7 +1329,13 @@ void Tf_work::showChoicesFor(int line) {
     const QString model = cell(line, kit::kModel).trimmed();
     const QString text = cell(line, kit::kName).trimmed() + (model.isEmpty() ? "" : " / " + model);
     const bool first = !f_match_choices->isVisible();
-    f_match_choices->show(line, text, it->second);
+    // The offer the line holds now, if it holds one of them.
+    int current = -1;
+    for (int o = 0; o < int(it->second.size()) && current < 0 && lineHasItem(line); ++o)
+        if (it->second[size_t(o)].name == cell(line, kit::kPriceName) &&
+            it->second[size_t(o)].article == cell(line, kit::kArticle))
+            current = o;
+    f_match_choices->show(line, text, it->second, current);
     if (first || f_match_choices->frameGeometry().intersects(lineOnScreen(line)))
         placeChoices(line);
 }
@@ -1272,7 +1385,7 @@ void Tf_work::chooseOffer(int line, int offer) {
         const MatchChoices::Offer chosen = it->second[size_t(offer)];
         // The price list may have been read again or filtered since: find the item by _id.
         int row = -1;
-        if (chosen.row < SQL_compo.rowCount() &&
+        if (chosen.row >= 0 && chosen.row < SQL_compo.rowCount() &&
             SQL_compo.value(chosen.row, u"_id").toLongLong() == chosen.id) {
             row = chosen.row;
         } else {
@@ -1288,7 +1401,22 @@ void Tf_work::chooseOffer(int line, int offer) {
                            "подберите строку снова.");
         if (!m_match->undo.empty()) rememberForUndo(line);
         SQL_compo.setCurrentRow(row);
-        dropItemNamingLine(line);
+        // The line keeps its offers, so that the choice can be changed again, now or after
+        // the kit is saved and loaded again.
+        const std::vector<MatchChoices::Offer> offers = it->second;
+        const auto keepOffers = [&] {
+            m_match->offers[line] = offers;
+            markLine(line, MatchMark::Chosen,
+                     "Выбран вариант подбора; другие варианты — в окне «Варианты подбора» "
+                     "(выберите строку)");
+        };
+        try {
+            dropItemNamingLine(line);
+        } catch (...) {
+            keepOffers();
+            throw;
+        }
+        keepOffers();
     });
     updateMatchControls();
 }

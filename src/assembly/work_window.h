@@ -16,6 +16,8 @@ class DbGrid;
 class CheckGroup;
 class QDateEdit;
 class MatchChoices;
+class MatchPreferDialog;
+struct LineOffers;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -103,14 +105,17 @@ class Tf_work : public QWidget {
     QPushButton* btn_match_undo;      // the last run back, while the kit is unsaved
     QPushButton* btn_match_stop;
     QPushButton* btn_match_accept;  // the first offer of the selected (or all yellow) lines
+    QPushButton* btn_match_prefer;  // which of equal fits: the cheapest, or ticked suppliers
     QProgressBar* pb_match;
     QLabel* l_match;
     MatchChoices* f_match_choices;  // the best five of a line, to choose from
+    MatchPreferDialog* f_match_prefer;
     void btn_matchClick();
     void btn_match_selectedClick();
     void btn_match_undoClick();
     void btn_match_stopClick();
     void btn_match_acceptClick();  // work_window_match_bulk.cpp
+    void btn_match_preferClick();  // work_window_match_bulk.cpp
     bool matchRunning() const;
 
     // Where the kit grid stands; FormResize keeps it there.
@@ -155,7 +160,7 @@ class Tf_work : public QWidget {
 
     // Automatic matching (work_window.cpp, its own block).
     struct MatchState;
-    enum class MatchMark { Filled, Choose, NotFound };
+    enum class MatchMark { Filled, Choose, NotFound, Remembered, Chosen };
     QLayout* buildMatchPanel();
     void startMatch(bool selectedOnly);
     void readPriceListForMatch();
@@ -171,6 +176,11 @@ class Tf_work : public QWidget {
     void chooseOffer(int line, int offer);
     void rememberForUndo(int line);
     void updateMatchControls();
+    // Remembered pairs and kept offers (work_window_match_bulk.cpp).
+    void recallForMatch();  // the items remembered for the run's lines
+    void showMatchPreference();
+    void storeMatchWithKit(const std::vector<kit::Row>& rows, const kit::StoredUnder& under);
+    void restoreKeptOffers(const std::map<int, LineOffers>& kept);
     std::unique_ptr<MatchState> m_match;
 
     QWidget* m_topPanel = nullptr;

@@ -44,6 +44,23 @@ QStringList schemaStatements() {
         // projects/composition_profile.h); added to files made before it.
         "create table if not exists tpro_profiles (_id integer primary key autoincrement, "
         "fproject integer, flayout varchar(4000), fnumcols varchar(100))",
+        // Remembered pairs: a kit line's text and the item it was saved with (see
+        // assembly/match_memory.h); added to files made before them.
+        "create table if not exists tmatch_memory (_id integer primary key autoincrement, "
+        "fkey varchar(400), fdescr_pro varchar(180), fmodel varchar(120), ffirm varchar(120), "
+        "farticul varchar(17), fdescr_f varchar(180), fproject varchar(120), "
+        "fobject varchar(120), fdate varchar(19))",
+        "create index if not exists tmatch_memory_fkey on tmatch_memory (fkey)",
+        "create index if not exists tmatch_memory_fdescr_pro on tmatch_memory (fdescr_pro)",
+        // The offers of a saved kit's lines, kept with the kit by its project's and object's
+        // names (see assembly/match_offers.h); added to files made before them.
+        "create table if not exists tmy_offers (_id integer primary key autoincrement, "
+        "fproject varchar(120), fobject varchar(120), fline integer, fdescr_pro varchar(180), "
+        "fmodel varchar(120), fmark varchar(20), fhint varchar(400), frank integer, "
+        "fcomponent integer, fscore integer, fremembered integer, fdescr_f varchar(180), "
+        "ffirm varchar(120), farticul varchar(17), fcena varchar(50), fvaluta varchar(3), "
+        "fwhy varchar(1000))",
+        "create index if not exists tmy_offers_kit on tmy_offers (fproject, fobject)",
     };
 }
 

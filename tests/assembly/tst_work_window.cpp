@@ -963,12 +963,13 @@ class WorkWindowTest : public QObject {
     void searchByModel_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("found");
-        QTest::newRow("capitals, not small letters") << "ABC"
-                                                     << " Кабель ВВГ ABC-3 ";
+        // «Кабель ВВГ abc» is selected and holds «ABC» too: the next one is found.
+        QTest::newRow("letter case aside, the next after the selected") << "ABC"
+                                                                       << " Кабель ВВГ ABC-3 ";
         QTest::newRow("anywhere in the name") << "РН-1"
                                               << "Щит ЩРН-12";
-        QTest::newRow("ends trimmed before matching") << "ABC-3 "
-                                                      << "Шкаф ABC";
+        QTest::newRow("blanks at the ends aside") << "ABC-3 "
+                                                  << " Кабель ВВГ ABC-3 ";
         QTest::newRow("no match ends on the last row") << "XYZ"
                                                        << "Шкаф ABC";
         QTest::newRow("empty text matches nothing") << ""

@@ -12,7 +12,8 @@ namespace {
 
 const char* const kTables[] = {"tfirms",         "tgroups",        "tcomponents",   "tprojects",
                                "tobjects",       "tpro_complects", "tmy_complects", "tfirm_sources",
-                               "tprice_history", "trates",         "tpro_profiles"};
+                               "tprice_history", "trates",         "tpro_profiles", "tmatch_memory",
+                               "tmy_offers"};
 
 // An estimator's file as the program leaves it after some years: every table, Cyrillic
 // texts, an empty text beside a NULL, texts with tabs, line feeds and backslashes, gaps in
@@ -47,6 +48,19 @@ const char* const kFixture[] = {
     "create table tpro_profiles (_id integer primary key autoincrement, fproject integer, "
     "flayout varchar(4000), fnumcols varchar(100))",
     "insert into tpro_profiles values (2, 3, 'ПОЗ|NAME|MODEL|UNIT|QTY', '2;3;4;5;0;6;0;0')",
+    "create table tmatch_memory (_id integer primary key autoincrement, fkey varchar(400), "
+    "fdescr_pro varchar(180), fmodel varchar(120), ffirm varchar(120), farticul varchar(17), "
+    "fdescr_f varchar(180), fproject varchar(120), fobject varchar(120), fdate varchar(19))",
+    "insert into tmatch_memory values (4, 'poзetka p-1', 'Розетка', 'Р-1', 'ЭлектроСнаб', 'AB-1', "
+    "'Розетка Этюд', 'Школа № 5', 'Корпус А', '2026-12-17 10:00:00')",
+    "create table tmy_offers (_id integer primary key autoincrement, fproject varchar(120), "
+    "fobject varchar(120), fline integer, fdescr_pro varchar(180), fmodel varchar(120), "
+    "fmark varchar(20), fhint varchar(400), frank integer, fcomponent integer, fscore integer, "
+    "fremembered integer, fdescr_f varchar(180), ffirm varchar(120), farticul varchar(17), "
+    "fcena varchar(50), fvaluta varchar(3), fwhy varchar(1000))",
+    "insert into tmy_offers values (3, 'Школа № 5', 'Корпус А', 1, 'Розетка', 'Р-1', 'chosen', "
+    "'Выбран вариант подбора', 0, 1, 87, 0, 'Розетка Этюд', 'ЭлектроСнаб', 'AB-1', '7,50', "
+    "'RUB', 'совпадает: белый')",
     "insert into tfirms values (1, 'ЭлектроСнаб', '1;2;3;0;4'), (4, 'Щит-Маркет', ''), "
     "(9, 'Уходит', NULL)",
     "delete from tfirms where _id = 9",

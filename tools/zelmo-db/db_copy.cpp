@@ -17,13 +17,14 @@
 
 namespace dbcopy {
 
-const TableInfo kTables[11] = {
+const TableInfo kTables[13] = {
     {"tfirms", "_id", true},         {"tgroups", "_id", true},
     {"tcomponents", "_id", true},    {"tprojects", "_id", true},
     {"tobjects", "_id", true},       {"tpro_complects", "_id", true},
     {"tmy_complects", "_id", true},  {"tfirm_sources", "ffirm", false},
     {"tprice_history", "_id", true}, {"trates", "_id", true},
-    {"tpro_profiles", "_id", true},
+    {"tpro_profiles", "_id", true},  {"tmatch_memory", "_id", true},
+    {"tmy_offers", "_id", true},
 };
 
 namespace {

@@ -35,7 +35,7 @@ struct TableInfo {
     const char* key;
     bool generatedKey;  // the key is the table's own counter (autoincrement / identity)
 };
-extern const TableInfo kTables[11];
+extern const TableInfo kTables[13];
 
 // Copies source to target; progress(text) gets a line per table and per block of rows.
 // Throws CopyError; the target is then as it was (a new SQLite file is removed).
