@@ -12,6 +12,8 @@
 #include "pricelists/price_list_window.h"
 #include "projects/project_window.h"
 #include "reports/reports_window.h"
+#include "ui/list_refresh.h"
+#include "ui/server_wait.h"
 
 Program::Program() = default;
 
@@ -39,6 +41,12 @@ void Program::create() {
     m_options = std::make_unique<Tf_options>(*aForm1, *f_work);
     f_options = m_options.get();
     aForm1->setWindows(f_myimport, f_project, f_work, f_otchet, f_options);
+    installServerWaitBox();
+    // «Обновить» (F5) and the others' changes read when idle; it goes with the main window.
+    auto* refresh = new ListRefresh(db, aForm1);
+    for (QWidget* window : std::initializer_list<QWidget*>{aForm1, f_myimport, f_project, f_work,
+                                                           f_otchet})
+        refresh->addWindow(window);
 }
 
 bool installQtRussian() {

@@ -1,5 +1,6 @@
 #include "assembly/kit_lines.h"
 
+#include <QCryptographicHash>
 #include <QStringList>
 
 #include "assembly/costing.h"
@@ -48,14 +49,69 @@ const std::array<ColumnInfo, kColumnCount>& columns() {
     return table;
 }
 
-StoredUnder saveKit(Database& db, const std::vector<Row>& rows) {
+StoredUnder storedUnder(const std::vector<Row>& rows) {
+    if (rows.empty()) return {};
+    return {rows.front()[kProject], rows.front()[kObject]};
+}
+
+QByteArray kitDigest(std::vector<Row> rows) {
+    const StoredUnder under = storedUnder(rows);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (Row& row : rows) {
+        row[kProject] = under.project;
+        row[kObject] = under.object;
+        for (int c = 0; c < kColumnCount; ++c) {
+            // As savedRow reads it back: an older save's "нэт" is an empty cell.
+            const QString& cell =
+                columns()[c].whenEmpty == kNone && row[c] == kNone ? QString() : row[c];
+            hash.addData(cell.toUtf8());
+            hash.addData(QByteArrayView("\x1f"));
+        }
+        hash.addData(QByteArrayView("\x1e"));
+    }
+    return hash.result();
+}
+
+QByteArray storedKitDigest(Database& db, const StoredUnder& under) {
+    SqlList stored(db, QStringLiteral("kit_digest"),
+                   QStringLiteral("select * from tmy_complects where fproject=? and fobject=? "
+                                  "order by _id"));
+    stored.setQueryText(stored.queryText(), {under.project, under.object});
+    stored.open();
+    stored.fetchAll();
+    std::vector<Row> rows;
+    for (int row = 0; row < stored.rowCount(); ++row) rows.push_back(savedRow(stored, row));
+    // Every line is stored under the names, so the digest sees the lines as they are.
+    for (Row& row : rows) {
+        row[kProject] = under.project;
+        row[kObject] = under.object;
+    }
+    return kitDigest(std::move(rows));
+}
+
+void lockKit(Database& db, const StoredUnder& under) {
+    db.lockFor(QStringLiteral("tmy_complects\n%1\n%2").arg(under.project, under.object));
+}
+
+SavedKit saveKit(Database& db, const std::vector<Row>& rows,
+                 const std::optional<QByteArray>& expected) {
     if (rows.empty()) throw AppError(QStringLiteral("В комплектации нет ни одной строки"));
     // The old kit is cleared under the very names the new one is stored under, so saving
     // the same grid twice never stores its lines twice.
-    const StoredUnder under{rows.front()[kProject], rows.front()[kObject]};
-    // Two estimators saving the same object's kit at once: the second waits for the first
-    // and then clears its lines, so exactly one kit is stored, never both.
-    db.lockFor(QStringLiteral("tmy_complects\n%1\n%2").arg(under.project, under.object));
+    const StoredUnder under = storedUnder(rows);
+    // Two estimators saving the same object's kit at once: the second waits for the first,
+    // then finds the kit changed since it was loaded and is asked before replacing it.
+    lockKit(db, under);
+    if (expected) {
+        QByteArray now = storedKitDigest(db, under);
+        if (now != *expected)
+            throw KitChangedMeanwhile(
+                QStringLiteral("Комплектацию объекта «%1» проекта «%2» изменил другой "
+                               "пользователь после того, как она была загружена или записана "
+                               "здесь.")
+                    .arg(under.object, under.project),
+                std::move(now));
+    }
     db.exec(QStringLiteral("delete from tmy_complects where fproject=? and fobject=?"),
             {under.project, under.object});
     Statement insert = db.prepare(insertStatement());
@@ -68,7 +124,7 @@ StoredUnder saveKit(Database& db, const std::vector<Row>& rows) {
         insert.bindAll(values).run();
     }
     insert.flush();
-    return under;
+    return {under, storedKitDigest(db, under)};
 }
 
 SavedKitQuery savedKitQuery(const Database& db, const QString& projectName,

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <vector>
+
+#include "store/app_error.h"
 
 class Database;
 class SqlList;
@@ -50,11 +54,40 @@ struct StoredUnder {
     QString object;
 };
 
+// The names row 1 stores a kit under; empty names without rows.
+StoredUnder storedUnder(const std::vector<Row>& rows);
+
+// A digest of a kit's lines as stored (in _id order, every cell as savedRow reads it,
+// each line under row 1's names): two estimators' kits are told apart by it without a
+// version column. The digest of no lines is a value too.
+QByteArray kitDigest(std::vector<Row> rows);
+// The digest of the kit stored now under these names, in the caller's unit.
+QByteArray storedKitDigest(Database& db, const StoredUnder& under);
+
+// The kit stored under the names is not the one the caller last saw (another estimator
+// saved or cleared it meanwhile): nothing was written. now is its digest found.
+class KitChangedMeanwhile : public AppError {
+  public:
+    KitChangedMeanwhile(const QString& message, QByteArray found)
+        : AppError(message), now(std::move(found)) {}
+    QByteArray now;
+};
+
 // Replaces the kit stored under row 1's project and object names by these rows: every line
 // is stored under those names (the project and object cells of later rows are not read),
 // every cell as it is, an empty one empty. Runs in the caller's transaction. Throws AppError
-// for a kit without lines.
-StoredUnder saveKit(Database& db, const std::vector<Row>& rows);
+// for a kit without lines. With expected (the digest of the kit the user loaded or last
+// saved), the stored kit is checked under the kit's lock first, and KitChangedMeanwhile is
+// thrown when it differs. Returns the names and the digest of the kit as stored.
+struct SavedKit {
+    StoredUnder under;
+    QByteArray digest;
+};
+SavedKit saveKit(Database& db, const std::vector<Row>& rows,
+                 const std::optional<QByteArray>& expected = std::nullopt);
+
+// The lock that makes changes of one object's kit wait for each other.
+void lockKit(Database& db, const StoredUnder& under);
 
 // The statement and its parameters that read the kit stored under a project and an
 // object: the project's name is matched trimmed at both ends, the object's at its start

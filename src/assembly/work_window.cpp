@@ -396,7 +396,17 @@ void Tf_work::showRates(QDate day, bool keptFirst) {
     // The box comes first; the kept rates that stand in for the failed fetch come after it.
     if (!outcome.failure.isEmpty())
         prompts().message(this, "Курс валют", kRatesFetchFailed + "\n" + outcome.failure);
-    if (!outcome.keepFailure.isEmpty()) prompts().message(this, "Курс валют", outcome.keepFailure);
+    // Reading or keeping the rates is often the first use of the database at start-up: its
+    // failure is the connection's, and the box names the connection.
+    if (!outcome.keepFailure.isEmpty()) {
+        QString connection;
+        try {
+            connection = db.connection().title();
+        } catch (const AppError&) {
+            connection = db.isPostgres() ? QStringLiteral("PostgreSQL") : db.fileName();
+        }
+        prompts().message(this, "База данных: " + connection, outcome.keepFailure);
+    }
     if (outcome.shown) {
         m_rates = outcome.shown;
         label_euro->setText(m_rates->euro);
@@ -465,11 +475,15 @@ void Tf_work::btn_add_compo1Click() {
         StringGrid1->setRowCount(0);
         StringGrid1->setRowCount(lines);
         m_sumFailure.clear();
+        std::vector<kit::Row> loaded;
         for (int line = 1; line <= lines; ++line) {
             const kit::Row stored = kit::savedRow(SQL_my_complects, line - 1);
             for (int c = 0; c < kit::kColumnCount; ++c) setCell(line, c, stored[c]);
+            loaded.push_back(stored);
         }
         restoreKeptOffers(kept);
+        m_kitBase.reset();
+        if (!loaded.empty()) m_kitBase = kit::SavedKit{kit::storedUnder(loaded), kit::kitDigest(loaded)};
         kitIsSaved();
     });
 }
@@ -727,11 +741,32 @@ void Tf_work::btn_add_my_complectsClick() {
 
 void Tf_work::saveKitNow() {
     const std::vector<kit::Row> rows = kitRows();
-    kit::StoredUnder under;
-    db.transact([&] {
-        under = kit::saveKit(db, rows);
-        storeMatchWithKit(rows, under);
-    });
+    const kit::StoredUnder names = kit::storedUnder(rows);
+    std::optional<QByteArray> expected;
+    if (m_kitBase && m_kitBase->under.project == names.project &&
+        m_kitBase->under.object == names.object)
+        expected = m_kitBase->digest;
+    kit::SavedKit saved;
+    for (;;) {
+        try {
+            db.transact([&] {
+                saved = kit::saveKit(db, rows, expected);
+                storeMatchWithKit(rows, saved.under);
+            });
+            break;
+        } catch (const kit::KitChangedMeanwhile& changed) {
+            // Asked outside the unit: nobody waits for the lock while the user reads.
+            if (!prompts().question(this, kSaveCaption,
+                                    changed.message() + " Заменить её комплектацией из "
+                                                        "этого окна?"))
+                throw AppError(QStringLiteral(
+                    "Комплектация не записана: в базе осталась комплектация, записанная "
+                    "другим пользователем. Загрузите её («Загрузить»), чтобы увидеть."));
+            expected = changed.now;
+        }
+    }
+    const kit::StoredUnder under = saved.under;
+    m_kitBase = saved;
     m_kitSaved = rows;
     matchKitSaved();
     db.dataOpen1();
@@ -758,7 +793,21 @@ void Tf_work::btn_add_compo3Click() {
             return;
         l_itogo->setText(costing::money(total));
         const qint64 projectId = SQL_objects.field(u"fproject").toLongLong();
+        const kit::StoredUnder under = kit::storedUnder(kitRows());
+        const bool fromStored = m_kitBase && m_kitBase->under.project == under.project &&
+                                m_kitBase->under.object == under.object;
         db.transact([&] {
+            // A grid loaded from the stored kit (or saved) is costed only while the kit
+            // stored is still that one: another estimator may have replaced it meanwhile.
+            if (fromStored) {
+                kit::lockKit(db, under);
+                if (kit::storedKitDigest(db, under) != m_kitBase->digest)
+                    throw AppError(QStringLiteral(
+                        "Стоимость объекта не внесена: комплектацию объекта «%1» проекта «%2» "
+                        "изменил другой пользователь после того, как она была загружена или "
+                        "записана здесь. Загрузите её заново и подсчитайте стоимость снова.")
+                                       .arg(under.object, under.project));
+            }
             // A project's cost being stored meanwhile is read again after this.
             kit::lockProjectCosts(db, projectId);
             db.exec("update tobjects set fquantity=" + QString::number(quantity) +

@@ -191,6 +191,9 @@ class Tf_work : public QWidget {
     QDate m_ratesAsked;  // the day last asked for through DateEdit1
     bool m_created = false;
     std::vector<kit::Row> m_kitSaved;
+    // The stored kit the grid was loaded from or last saved as: its names and digest, to
+    // tell that another estimator replaced it meanwhile.
+    std::optional<kit::SavedKit> m_kitBase;
     std::map<int, QString> m_sumFailure;  // why a line's sum could not be computed, by line
     bool m_kitTotalPending = false;
     std::optional<qint64> m_quantityShownFor;  // the object whose stored count SpinEdit1 shows

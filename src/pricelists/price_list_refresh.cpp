@@ -126,25 +126,53 @@ struct KeyUse {
     bool ambiguous() const { return items > 1 || records > 1; }
 };
 
-QString nameOf(Database& db, const char* table, qint64 id, const QString& whenMissing) {
-    SqlList list(
-        db, "refresh_name",
-        QStringLiteral("select fdescr from %1 where _id=%2").arg(QLatin1String(table)).arg(id));
+// Rows read to be written in the same unit are locked against other estimators' writes
+// until it ends (PostgreSQL); SQLite lets one writer at a time anyway and knows no such
+// clause.
+QString lockedFor(const Database& db, const char* how) {
+    return db.isPostgres() ? QStringLiteral(" for ") + QLatin1String(how) : QString();
+}
+
+std::optional<QString> nameIfAny(Database& db, const char* table, qint64 id,
+                                 const QString& lock = {}) {
+    SqlList list(db, "refresh_name",
+                 QStringLiteral("select fdescr from %1 where _id=%2%3")
+                     .arg(QLatin1String(table))
+                     .arg(id)
+                     .arg(lock));
     list.open();
-    if (list.isEmpty()) throw AppError(whenMissing);
+    if (list.isEmpty()) return std::nullopt;
     return list.value(0, 0);
+}
+
+QString nameOf(Database& db, const char* table, qint64 id, const QString& whenMissing) {
+    const std::optional<QString> name = nameIfAny(db, table, id);
+    if (!name) throw AppError(whenMissing);
+    return *name;
 }
 
 // The supplier's items in the group, held as the list holds them (one text buffer).
 class Items {
   public:
-    Items(Database& db, qint64 firm, qint64 group)
+    Items(Database& db, qint64 firm, qint64 group, const QString& lock = {})
         : m_list(db, "refresh_items",
                  "select _id, fdescr, farticul, fcena, fvaluta from tcomponents where ffirm=" +
                      QString::number(firm) + " and fgroup=" + QString::number(group) +
-                     " order by _id") {
+                     " order by _id" + lock) {
         m_list.open();
         m_list.fetchAll();
+    }
+    std::vector<std::pair<qint64, quint64>> digests() const {
+        std::vector<std::pair<qint64, quint64>> out;
+        out.reserve(size_t(size()));
+        for (int i = 0; i < size(); ++i) {
+            std::string text;
+            for (const QByteArrayView part : {name(i), article(i), price(i), currency(i)})
+                text.append(part.data(), size_t(part.size())).push_back('\x1f');
+            out.emplace_back(m_list.utf8(i, 0).toLongLong(),
+                             quint64(std::hash<std::string>{}(text)));
+        }
+        return out;
     }
     int size() const { return m_list.rowCount(); }
     QByteArrayView name(int i) const { return m_list.utf8(i, 1); }
@@ -351,8 +379,50 @@ RefreshPlan planRefresh(Database& db, const sources::TableSource* table, const M
                            .arg(last));
     const Items items(db, plan.firm, plan.group);
     match(plan, items, records);
+    plan.seen = items.digests();
     return plan;
 }
+
+namespace {
+
+// What another estimator changed in the plan's supplier and group since the plan was
+// read; empty when nothing. Run under the lock, the rows read stay locked to the end of
+// the unit.
+QString changesSince(Database& db, const RefreshPlan& plan) {
+    QStringList what;
+    if (!nameIfAny(db, "tfirms", plan.firm, lockedFor(db, "share")))
+        what << QStringLiteral("поставщик «%1» удалён").arg(plan.firmName);
+    if (!nameIfAny(db, "tgroups", plan.group, lockedFor(db, "share")))
+        what << QStringLiteral("группа «%1» удалена").arg(plan.groupName);
+    const std::vector<std::pair<qint64, quint64>> now =
+        Items(db, plan.firm, plan.group, lockedFor(db, "update")).digests();
+    int removed = 0, added = 0, changed = 0;
+    size_t a = 0, b = 0;
+    while (a < plan.seen.size() || b < now.size()) {
+        if (b == now.size() || (a < plan.seen.size() && plan.seen[a].first < now[b].first)) {
+            ++removed;
+            ++a;
+        } else if (a == plan.seen.size() || now[b].first < plan.seen[a].first) {
+            ++added;
+            ++b;
+        } else {
+            if (plan.seen[a].second != now[b].second) ++changed;
+            ++a;
+            ++b;
+        }
+    }
+    if (removed) what << QStringLiteral("удалено позиций: %1").arg(removed);
+    if (changed) what << QStringLiteral("изменено позиций (цена, валюта, наименование или "
+                                        "артикул): %1").arg(changed);
+    if (added) what << QStringLiteral("добавлено позиций: %1").arg(added);
+    if (what.isEmpty()) return {};
+    return QStringLiteral("Изменения не записаны: после того как была составлена сводка, другой "
+                          "пользователь изменил прайс поставщика «%1», группа «%2»: %3. Сводка "
+                          "больше не отвечает тому, что в базе.")
+        .arg(plan.firmName, plan.groupName, what.join(QStringLiteral("; ")));
+}
+
+}  // namespace
 
 RefreshResult applyRefresh(Database& db, const RefreshPlan& plan, bool removeMissing,
                            const QDateTime& now, const Progress& progress) {
@@ -369,6 +439,12 @@ RefreshResult applyRefresh(Database& db, const RefreshPlan& plan, bool removeMis
     if (removeMissing && !plan.missing.empty()) db.backUp(backups::Reason::Refresh);
     const LargerPageCache cache(db);
     db.transact([&] {
+        // Two refreshes of one supplier wait for each other; the supplier, the group and
+        // its items are then read again and stay locked until the unit ends, so what is
+        // written is what the summary showed.
+        db.lockFor(QStringLiteral("tcomponents\n%1").arg(plan.firm));
+        const QString changed = changesSince(db, plan);
+        if (!changed.isEmpty()) throw RefreshOutdated(changed);
         // Every write of the refresh is batched: a thousand rows a round trip to a server.
         Statement update = db.prepare("update tcomponents set fcena=?, fvaluta=? where _id=?");
         update.setBatched();

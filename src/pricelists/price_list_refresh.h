@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pricelists/price_list_import.h"
+#include "store/app_error.h"
 
 class Database;
 
@@ -91,7 +92,19 @@ struct RefreshPlan {
     int unchanged = 0;
     std::vector<RefreshItem> missing;  // in _id order
     std::vector<Ambiguity> ambiguous;
+    // Every item of the supplier and group as the plan read it: _id and a digest of its
+    // name, article, price and currency, in _id order. Applying checks against it that
+    // nobody changed them meanwhile.
+    std::vector<std::pair<qint64, quint64>> seen;
     int ambiguousRecords() const;
+};
+
+// Applying found the supplier's items changed since the plan was made (another estimator
+// deleted, added or repriced some, or deleted the supplier or the group): nothing was
+// written, and the message says what changed. The plan is to be made again.
+class RefreshOutdated : public AppError {
+  public:
+    using AppError::AppError;
 };
 
 // The key an article matches by: letter case, blanks (any code 0..32 and the no-break
@@ -112,7 +125,10 @@ struct RefreshResult {
     int removed = 0;
 };
 
-// Writes the plan: changed items updated in place by _id (price and currency) with
+// Writes the plan, under the lock of the supplier's items, once it has checked that the
+// supplier, the group and every item of them are still as the plan read them; otherwise
+// it writes nothing and throws RefreshOutdated. Then: changed items updated in place by
+// _id (price and currency) with
 // one history row each dated now, new records inserted for the plan's supplier,
 // group and currency, and, when removeMissing, the missing items deleted by _id.
 // Nothing else is touched. One unit, committed at the end; any failure rolls all of

@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -729,13 +730,22 @@ void Tf_myimport::btn_refresh_compoClick() {
 void Tf_myimport::refreshApply(Tf_refresh_summary* summary) {
     runAction(summary, [this, summary] {
         pricelist::RefreshResult result;
-        {
+        try {
             LoadProgress progress(summary, db, "Запись изменений в прайс…",
                                   "progress_refresh_apply");
             const BusyCursor busy;
             result = pricelist::applyRefresh(
                 db, summary->plan(), summary->removeMissing(), QDateTime::currentDateTime(),
                 [&progress](int done, int total) { return progress.step(done, total); });
+        } catch (const pricelist::RefreshOutdated& outdated) {
+            // Another estimator changed the supplier's items after the summary was made.
+            if (prompts().question(summary, "Обновление прайса",
+                                   outdated.message() +
+                                       "\n\nСоставить новую сводку по тому, что сейчас в базе?")) {
+                summary->reject();
+                QTimer::singleShot(0, this, &Tf_myimport::btn_refresh_compoClick);
+            }
+            return;
         }
         summary->accept();
         db.dataOpen1();
@@ -786,16 +796,46 @@ void Tf_myimport::btn_del_compoClick() {
     });
 }
 
+namespace {
+
+// Why repricing changed no row: the item is gone, or its price or currency is no longer
+// the one shown. Read in the repricing's unit.
+QString itemChangedMeanwhile(Database& db, qint64 id, const QString& name,
+                             const QString& shownPrice) {
+    SqlList now(db, "reprice_check",
+                "select fcena, fvaluta from tcomponents where _id=" + QString::number(id));
+    now.open();
+    if (now.isEmpty())
+        return QStringLiteral("Цена не изменена: позицию «%1» удалил другой пользователь. "
+                              "Список позиций прочитан заново.")
+            .arg(name);
+    return QStringLiteral("Цена не изменена: другой пользователь изменил позицию «%1» (цена "
+                          "была %2, теперь %3 %4). Список позиций прочитан заново; проверьте "
+                          "цену и повторите, если её всё же нужно изменить.")
+        .arg(name, shownPrice, now.value(0, 0), now.value(0, 1))
+        .simplified();
+}
+
+}  // namespace
+
 void Tf_myimport::btn_rename_group1Click() {
     runAction(this, [this] {
         if (SQL_compo.isEmpty()) return;
         const qint64 id = requireId(SQL_compo, kNoItem);
         const QString oldPrice = SQL_compo.field(u"fcena");
         const QString currency = SQL_compo.field(u"fvaluta");
+        const QString name = SQL_compo.field(u"fdescr");
         SQL_compo.close();
         db.transact([&] {
-            db.exec("update tcomponents set fcena=? where _id=" + QString::number(id),
-                    {e_cena->text()});
+            // The item is changed only as the user saw it: another estimator may have
+            // deleted it or changed its price since the list was read.
+            Statement update = db.prepare(
+                "update tcomponents set fcena=? where _id=? and coalesce(fcena, '')=? and "
+                "coalesce(fvaluta, '')=?");
+            update.bind(1, e_cena->text()).bind(2, id).bind(3, oldPrice).bind(4, currency).run();
+            // Nothing written: the unit is rolled back, and the list read again as it is.
+            if (update.changedRows() == 0)
+                throw AppError(itemChangedMeanwhile(db, id, name, oldPrice));
             if (e_cena->text() != oldPrice)
                 pricelist::HistoryWriter(db, QDateTime::currentDateTime())
                     .add(id, oldPrice, currency, e_cena->text(), currency);

@@ -9,7 +9,16 @@
 class AppError : public std::runtime_error {
   public:
     explicit AppError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    // cause: the failure alone, without what it meant for the action ("nothing was changed,
+    // repeat it"), for a box that tells the action's outcome in its own words.
+    AppError(const QString& message, const QString& cause)
+        : std::runtime_error(message.toStdString()), m_cause(cause) {}
     QString message() const { return QString::fromUtf8(what()); }
+    // The cause, or the whole message when none was given.
+    QString cause() const { return m_cause.isEmpty() ? message() : m_cause; }
+
+  private:
+    QString m_cause;
 };
 
 // What the error box says for a failure that ended an action: our own messages as they

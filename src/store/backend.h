@@ -21,6 +21,8 @@ class BackendStatement {
     virtual void bindText(int index, QByteArrayView utf8) = 0;  // 1-based
     virtual void bindInt(int index, qint64 value) = 0;
     virtual void run() = 0;  // keeps the bindings; throws AppError
+    // The rows the last run (not a batched one) inserted, changed or deleted.
+    virtual qint64 changedRows() const = 0;
     // Lets run() queue the run and send many together (see Statement::setBatched); an
     // engine that cannot runs each at once.
     virtual void setBatched(bool) {}
@@ -49,6 +51,8 @@ class Backend {
     virtual bool inTransaction() = 0;
     // A failed statement spoilt the transaction: only a rollback ends it (PostgreSQL).
     virtual bool transactionFailed() { return false; }
+    // A statement found the connection gone (a server restarted, a network cut).
+    virtual bool connectionLost() const { return false; }
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() noexcept = 0;
@@ -63,6 +67,13 @@ class Backend {
     // for another program's lock as a statement does. Engines whose databases the program
     // does not copy (a server's, backed up by its administrator) do nothing.
     virtual void copyTo(const QString& /*file*/) {}
+
+    // The tables other programs changed since last asked: PostgreSQL's notifications
+    // (the tables named), SQLite's data_version ("" for "something changed"). Called
+    // between units; never throws.
+    virtual QStringList othersChanged() { return {}; }
+    // Tells the other programs that the unit about to be committed changed these tables.
+    virtual void announce(const QStringList&) {}
 };
 
 std::unique_ptr<Backend> makeSqliteBackend(Database& owner, const QString& fileName);

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <map>
 
@@ -24,6 +25,19 @@ QString passwordRefused() {
         "служб (pg_service.conf) и уберите его из настроек.");
 }
 
+const QRegularExpression& passwordKey() {
+    static const QRegularExpression re(QStringLiteral("password\\s*="),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// A connection URI's user information with a password: postgresql://user:secret@host.
+const QRegularExpression& uriPassword() {
+    static const QRegularExpression re(QStringLiteral("(postgres(?:ql)?://[^:/@\\s]*:)[^@/\\s]*@"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
 // Checks the text as libpq reads it; the keys and values given, in order.
 QStringList parsedKeys(const QString& conninfo, QString& shown,
                        std::map<QString, QString>* values = nullptr) {
@@ -32,15 +46,18 @@ QStringList parsedKeys(const QString& conninfo, QString& shown,
     if (!options) {
         const QString why = error ? QString::fromUtf8(error).trimmed() : QString();
         PQfreemem(error);
+        if (holdsPassword(conninfo)) throw AppError(passwordRefused());
         throw AppError(QObject::tr("Не удалось прочитать параметры подключения к PostgreSQL "
                                    "«%1»: %2")
-                           .arg(conninfo, why));
+                           .arg(withoutPasswords(conninfo), withoutPasswords(why)));
     }
     QStringList keys;
     for (PQconninfoOption* o = options; o->keyword; ++o) {
         if (!o->val) continue;
         const QString key = QString::fromUtf8(o->keyword);
-        if (key == QLatin1String("password")) {
+        // A password hidden in another value: libpq reads a dbname that is itself a
+        // connection text or URI, and any value holding one keeps a secret in the clear.
+        if (key == QLatin1String("password") || holdsPassword(QString::fromUtf8(o->val))) {
             PQconninfoFree(options);
             throw AppError(passwordRefused());
         }
@@ -56,6 +73,19 @@ QStringList parsedKeys(const QString& conninfo, QString& shown,
 }
 
 }  // namespace
+
+bool holdsPassword(const QString& text) {
+    return text.contains(passwordKey()) || text.contains(uriPassword());
+}
+
+QString withoutPasswords(QString text) {
+    static const QRegularExpression value(
+        QStringLiteral("(password\\s*=\\s*)('(?:[^'\\\\]|\\\\.)*'|[^\\s&]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    text.replace(value, QStringLiteral("\\1***"));
+    text.replace(uriPassword(), QStringLiteral("\\1***@"));
+    return text;
+}
 
 QString ConnectionSettings::caption() const {
     if (!isPostgres()) return QFileInfo(fileName).fileName();
@@ -98,6 +128,7 @@ ConnectionSettings connectionFromIni(const IniFile& ini, const QString& sqliteFi
     QStringList parts;
     for (const char* key : kPostgresKeys) {
         const QString value = ini.read(section, key, QString()).trimmed();
+        if (holdsPassword(value)) throw AppError(passwordRefused());
         if (!value.isEmpty()) parts << QLatin1String(key) + '=' + quoted(value);
     }
     if (parts.isEmpty())
@@ -107,6 +138,17 @@ ConnectionSettings connectionFromIni(const IniFile& ini, const QString& sqliteFi
                                    "dbname и user.")
                            .arg(ini.path()));
     parts << QStringLiteral("application_name='zelmo'");
+    const QString wait = ini.read(section, "server_wait", QString()).trimmed();
+    if (!wait.isEmpty()) {
+        bool ok = false;
+        const int seconds = wait.toInt(&ok);
+        if (!ok || seconds < 5 || seconds > 3600)
+            throw AppError(QObject::tr("В файле настроек «%1» в разделе [database] значение "
+                                       "server_wait=%2 не подходит: укажите, сколько секунд "
+                                       "ждать ответа сервера, от 5 до 3600.")
+                               .arg(ini.path(), wait));
+        s.serverWaitSeconds = seconds;
+    }
     s.conninfo = parts.join(' ');
     QString shown;
     parsedKeys(s.conninfo, shown);

@@ -20,6 +20,9 @@ struct ConnectionSettings {
     DatabaseDriver driver = DatabaseDriver::Sqlite;
     QString fileName;  // SQLite: the database file
     QString conninfo;  // PostgreSQL: libpq's "key='value' ..." text, never holding a password
+    // PostgreSQL: how long an action waits for the server before it is stopped
+    // ([database] server_wait, in seconds).
+    int serverWaitSeconds = 60;
 
     bool isPostgres() const { return driver == DatabaseDriver::Postgres; }
     // What the main window's caption says is open: the file's name, or
@@ -45,3 +48,9 @@ ConnectionSettings connectionFromIni(const IniFile& ini, const QString& sqliteFi
 // libpq's key=value text) for PostgreSQL, anything else is an SQLite file's path. Throws
 // AppError when the PostgreSQL text cannot be read or holds a password.
 ConnectionSettings connectionFromArgument(const QString& argument);
+
+// Whether a setting's text holds a password: "password=", or a connection URI's
+// "postgresql://user:secret@host".
+bool holdsPassword(const QString& text);
+// The text with every password it holds replaced by ***, for a message.
+QString withoutPasswords(QString text);

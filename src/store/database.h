@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -37,6 +38,8 @@ class Statement {
     Statement& bindUtf8(int index, QByteArrayView utf8);
     Statement& bindAll(const QStringList& texts);
     void run();  // runs to completion and resets, keeping the bindings
+    // The rows the last run changed (inserted, updated, deleted); not for a batched run.
+    qint64 changedRows() const;
 
     // For many runs in a row (loading a price list): the engine may queue them and send
     // them together, one round trip to a PostgreSQL server for a thousand rows rather than
@@ -153,6 +156,42 @@ class Database {
     // list still reading ends here.
     void readingDone();
 
+    // A PostgreSQL server that keeps an action waiting (slow, paused, or another
+    // estimator's lock): after a second the prompt's waiting() is called every 50 ms with
+    // the time waited, and false stops the action (libpq's cancel request); done() when the
+    // wait ends. The program installs one that shows «Ожидание сервера… N с» with
+    // «Прервать»; without one the action waits up to the limit. The limit (zelmo.ini
+    // [database] server_wait, 60 s) ends a stalled action with a message.
+    struct ServerWaitPrompt {
+        std::function<bool(qint64 waitedMs)> waiting;
+        std::function<void()> done;
+    };
+    static void setServerWaitPrompt(ServerWaitPrompt prompt);
+    bool serverWaiting(qint64 waitedMs);
+    void serverWaitDone();
+    qint64 serverWaitLimitMs() const { return qint64(m_settings.serverWaitSeconds) * 1000; }
+
+    // Other estimators' changes. The tables they changed since the lists were read come
+    // from PostgreSQL's notifications (pollOthersChanged, and at the start of each unit)
+    // or, on SQLite, from the file's change counter at the start of each unit ("" for any
+    // table). The lists showing them are read again by rereadLists when the window is idle
+    // or on «Обновить» (F5).
+    void pollOthersChanged();
+    bool othersChanged() const { return !m_othersChanged.isEmpty(); }
+    QStringList takeOthersChanged() { return std::exchange(m_othersChanged, {}); }
+    // Reads again every open list that shows one of the tables (every open list for none
+    // or for ""), each keeping its current row; a list that fails keeps its rows, and the
+    // first failure is thrown once all were tried.
+    void rereadLists(const QStringList& tables = {});
+    // A transact() is running.
+    bool inUnit() const { return m_transactDepth > 0; }
+
+    // The error box of an action: a failure that came after one of the action's units was
+    // committed (re-reading the lists, a later step) did not undo what that unit stored,
+    // and the box must not say it did. mark is unitMark() taken when the action began.
+    static quint64 unitMark();
+    static QString failureTextSince(quint64 mark, const std::exception& e);
+
     // True from a given-up lock wait until the unit ends (commit or rollback).
     bool lockWaitGivenUp() const { return m_lockGivenUp; }
     // True while a watcher runs: it may let the event loop run, and nothing may then
@@ -163,6 +202,7 @@ class Database {
     friend class store::SqliteBackend;
     void closeAllLists();
     void backUpForTheDay();
+    void noteOthers(const QStringList& tables);
 
     ConnectionSettings m_settings;
     std::unique_ptr<store::Backend> m_backend;
@@ -170,6 +210,8 @@ class Database {
     bool m_wrote = false;
     int m_transactDepth =
         0;  // transact() calls running  // a statement ran in the transaction now open
+    QStringList m_written;         // tables the open unit wrote, announced at its commit
+    QStringList m_othersChanged;  // tables other programs changed, not yet re-read
     std::vector<SqlList*> m_lists;
     std::vector<SqlList*> m_closedSinceCommit;
     std::function<void()> m_dataOpen;
@@ -188,5 +230,7 @@ class Database {
 QString databaseErrorText(int extendedCode, const QString& engineText, const QString& fileName);
 
 // The same for a PostgreSQL failure: sqlState is the server's five-character code (empty
-// when the connection itself failed), where names the database as the caption does.
-QString postgresErrorText(const QString& sqlState, const QString& engineText, const QString& where);
+// when the connection itself failed), where names the database as the caption does,
+// rootCert the file a server's certificate is checked against (named in such a fault).
+QString postgresErrorText(const QString& sqlState, const QString& engineText, const QString& where,
+                          const QString& rootCert = {});

@@ -13,7 +13,12 @@
 // unit's failure, thrown by every later call, until the unit is rolled back.
 
 #include <libpq-fe.h>
+#include <poll.h>
+#include <QScopeGuard>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <functional>
 #include <vector>
 
 #include "store/app_error.h"
@@ -34,14 +39,55 @@ QString conflictText() {
 }
 
 // libpq never reports a password back, but a text that holds one is not shown anyway.
-QString withoutSecrets(QString text) {
-    static const QRegularExpression password(QStringLiteral("(password\\s*=\\s*)('[^']*'|\\S+)"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    text.replace(password, QStringLiteral("\\1***"));
-    return text.trimmed();
+QString withoutSecrets(const QString& text) { return withoutPasswords(text).trimmed(); }
+
+// A certificate fault of a TLS connection (hostssl, sslmode=verify-ca/verify-full), told as
+// such, naming the file to check; empty for any other fault. libpq says it only in words.
+QString certificateText(const QString& engineText, const QString& where,
+                        const QString& rootCert) {
+    static const QRegularExpression missing(
+        QStringLiteral("root certificate file \"([^\"]*)\" does not exist"));
+    static const QRegularExpression mismatch(QStringLiteral(
+        "server certificate for \"([^\"]*)\"(?: \\(and \\d+ other names?\\))? does not match "
+        "host name \"([^\"]*)\""));
+    const QString file = rootCert.isEmpty() ? QStringLiteral("root.crt") : rootCert;
+    if (const QRegularExpressionMatch m = missing.match(engineText); m.hasMatch())
+        return tr("Не найден корневой сертификат для проверки сервера базы данных (%1): нет "
+                  "файла «%2». Положите в этот файл сертификат, которым подписан сертификат "
+                  "сервера (его даёт администратор), или укажите путь к нему в sslrootcert "
+                  "раздела [database] файла zelmo.ini.")
+            .arg(where, m.captured(1));
+    if (const QRegularExpressionMatch m = mismatch.match(engineText); m.hasMatch())
+        return tr("Сертификат сервера базы данных (%1) выдан на имя «%2», а подключение идёт по "
+                  "адресу «%3». Укажите в host раздела [database] файла zelmo.ini имя, на "
+                  "которое выдан сертификат, или обратитесь к администратору.")
+            .arg(where, m.captured(1), m.captured(2));
+    if (engineText.contains(QLatin1String("certificate verify failed")) ||
+        engineText.contains(QLatin1String("self-signed certificate")) ||
+        engineText.contains(QLatin1String("unable to get local issuer certificate")))
+        return tr("Сертификат сервера базы данных (%1) не прошёл проверку: он не подписан "
+                  "сертификатом из файла «%2» (или срок его действия истёк). Проверьте этот "
+                  "файл (sslrootcert раздела [database] файла zelmo.ini) или обратитесь к "
+                  "администратору.")
+            .arg(where, file);
+    if (engineText.contains(QLatin1String("certificate")) &&
+        (engineText.contains(QLatin1String("could not load")) ||
+         engineText.contains(QLatin1String("could not read")) ||
+         engineText.contains(QLatin1String("private key"))))
+        return tr("Не удалось прочитать сертификат или ключ для подключения к серверу базы "
+                  "данных (%1). Проверьте файлы, указанные в sslrootcert, sslcert и sslkey "
+                  "раздела [database] файла zelmo.ini (корневой сертификат: «%2»).")
+            .arg(where, file);
+    if (engineText.contains(QLatin1String("server does not support SSL")))
+        return tr("Сервер базы данных (%1) не принимает защищённые подключения (SSL), а "
+                  "настройки требуют их (sslmode). Обратитесь к администратору: на сервере "
+                  "нужно ssl=on и сертификат сервера.")
+            .arg(where);
+    return {};
 }
 
-QString causeText(const QString& state, const QString& engineText, const QString& where) {
+QString causeText(const QString& state, const QString& engineText, const QString& where,
+                  const QString& rootCert = {}) {
     const QString cls = state.left(2);
     if (state == QLatin1String("40P01") || state == QLatin1String("40001") ||
         state == QLatin1String("55P03"))
@@ -87,6 +133,9 @@ QString causeText(const QString& state, const QString& engineText, const QString
     if (state == QLatin1String("57014")) return tr("Действие с базой данных прервано.");
     if (state.isEmpty()) {
         // The connection itself failed; libpq says why only in words.
+        if (const QString certificate = certificateText(engineText, where, rootCert);
+            !certificate.isEmpty())
+            return certificate;
         if (engineText.contains(QLatin1String("password")) ||
             engineText.contains(QLatin1String("authentication")))
             return causeText(QStringLiteral("28P01"), engineText, where);
@@ -115,9 +164,9 @@ QString causeText(const QString& state, const QString& engineText, const QString
 }  // namespace
 
 QString postgresErrorText(const QString& sqlState, const QString& engineText,
-                          const QString& where) {
+                          const QString& where, const QString& rootCert) {
     const QString engine = withoutSecrets(engineText);
-    const QString cause = causeText(sqlState, engine, where);
+    const QString cause = causeText(sqlState, engine, where, rootCert);
     return engine.isEmpty() ? cause : cause + QStringLiteral(" (") + engine + ')';
 }
 
@@ -209,9 +258,77 @@ class PostgresBackend : public Backend {
     }
     ~PostgresBackend() override {
         if (m_conn) PQfinish(m_conn);
+        if (m_listener) PQfinish(m_listener);
+    }
+
+    // Other programs' commits are heard on a connection of its own, so that waiting
+    // notifications never mix with the answers of the working connection.
+    QStringList othersChanged() override {
+        if (!m_listener || PQstatus(m_listener) != CONNECTION_OK) {
+            if (m_listenerTried.isValid() && m_listenerTried.elapsed() < 30000) return {};
+            m_listenerTried.start();
+            if (m_listener) PQfinish(m_listener);
+            m_listener = PQconnectdb(m_conninfo.toUtf8().constData());
+            Result r = wrap(PQstatus(m_listener) == CONNECTION_OK
+                                ? PQexec(m_listener, "listen zelmo_changes")
+                                : nullptr);
+            if (!r || !succeeded(r.get())) {
+                PQfinish(m_listener);
+                m_listener = nullptr;
+                return {};
+            }
+            // Whatever changed while nobody listened (the server restarted): every list is
+            // read again. The first time, the lists are being read anyway.
+            if (!std::exchange(m_listenedBefore, true)) return {};
+            return {QString()};
+        }
+        QStringList tables;
+        if (!PQconsumeInput(m_listener)) return tables;
+        const int own = m_conn ? PQbackendPID(m_conn) : 0;
+        while (PGnotify* n = PQnotifies(m_listener)) {
+            const QString table = QString::fromUtf8(n->extra);
+            if (n->be_pid != own && !tables.contains(table)) tables << table;
+            PQfreemem(n);
+        }
+        return tables;
+    }
+
+    void announce(const QStringList& tables) override {
+        // A spoilt unit is not committed; its commit says why.
+        if (transactionFailed()) return;
+        drain();
+        for (const QString& table : tables) {
+            const QByteArray name = table.toUtf8();
+            const char* values[] = {name.constData()};
+            Result r = call([&](PGconn* c) {
+                return PQsendQueryParams(c, "select pg_notify('zelmo_changes', $1)", 1, nullptr,
+                                         values, nullptr, nullptr, 0);
+            });
+            if (!succeeded(r.get())) fail(r.get());
+        }
     }
 
     bool isConnected() const override { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+
+    // The file libpq checks the server's certificate against: sslrootcert, or the
+    // PGSSLROOTCERT variable, or root.crt in the user's PostgreSQL folder.
+    QString rootCertificate() const {
+        char* error = nullptr;
+        PQconninfoOption* options = PQconninfoParse(m_conninfo.toUtf8().constData(), &error);
+        PQfreemem(error);
+        QString file;
+        for (PQconninfoOption* o = options; o && o->keyword; ++o)
+            if (qstrcmp(o->keyword, "sslrootcert") == 0 && o->val) file = QString::fromUtf8(o->val);
+        if (options) PQconninfoFree(options);
+        if (file.isEmpty()) file = qEnvironmentVariable("PGSSLROOTCERT");
+        if (file.isEmpty())
+#ifdef Q_OS_WIN
+            file = qEnvironmentVariable("APPDATA") + QStringLiteral("\\postgresql\\root.crt");
+#else
+            file = QDir::homePath() + QStringLiteral("/.postgresql/root.crt");
+#endif
+        return QDir::toNativeSeparators(file);
+    }
 
     void connect() override {
         if (m_conn) PQfinish(m_conn);
@@ -220,7 +337,7 @@ class PostgresBackend : public Backend {
             const QString why = QString::fromUtf8(PQerrorMessage(m_conn));
             PQfinish(m_conn);
             m_conn = nullptr;
-            throw AppError(postgresErrorText(QString(), why, m_where));
+            throw AppError(postgresErrorText(QString(), why, m_where, rootCertificate()));
         }
         PQsetNoticeProcessor(
             m_conn, [](void*, const char*) {}, nullptr);
@@ -231,6 +348,7 @@ class PostgresBackend : public Backend {
         m_pipeline = false;
         m_queued = 0;
         m_failure.clear();
+        m_gaveUp = false;
         // A lock another estimator holds is waited for this long, then the action ends with
         // a message rather than leaving the window frozen.
         run("set lock_timeout = '30s'");
@@ -260,10 +378,23 @@ class PostgresBackend : public Backend {
                 tr("Изменения не записаны: одна из команд этого действия не "
                    "выполнилась, и всё действие отменено. Повторите его."));
         }
-        run("commit");
+        Result r = call([](PGconn* c) { return PQsendQuery(c, "commit"); });
+        if (!succeeded(r.get())) {
+            // The server may have stored the unit and lost the connection before its answer
+            // came: the outcome is unknown, and "nothing was changed" could be untrue.
+            if (lostConnection(r.get()))
+                throw AppError(tr("Связь с сервером базы данных (%1) прервалась в момент "
+                                  "записи изменений. Неизвестно, успел ли сервер их записать. "
+                                  "Нажмите F5 («Обновить»), когда сервер будет доступен, и "
+                                  "проверьте по спискам, есть ли изменения этого действия; "
+                                  "повторяйте его, только если их нет. (%2)")
+                                   .arg(m_where, engineText(r.get())));
+            fail(r.get());
+        }
         ++m_generation;
         dropStale();
     }
+    bool connectionLost() const override { return m_conn && PQstatus(m_conn) != CONNECTION_OK; }
     void rollback() noexcept override {
         ++m_generation;
         settle();
@@ -294,8 +425,11 @@ class PostgresBackend : public Backend {
         p.resize(int(values.size()));
         for (int i = 0; i < values.size(); ++i) p.values[i] = values[i].toUtf8();
         const auto pointers = p.pointers();
-        Result r = wrap(PQexecParams(m_conn, postgresText(sql).constData(), int(pointers.size()),
-                                     nullptr, pointers.data(), nullptr, nullptr, 0));
+        const QByteArray text = postgresText(sql);
+        Result r = call([&](PGconn* c) {
+            return PQsendQueryParams(c, text.constData(), int(pointers.size()), nullptr,
+                                     pointers.data(), nullptr, nullptr, 0);
+        });
         std::optional<bool> answer;
         if (PQresultStatus(r.get()) == PGRES_TUPLES_OK) answer = PQntuples(r.get()) > 0;
         if (guarded)
@@ -312,9 +446,72 @@ class PostgresBackend : public Backend {
     // Runs a text without parameters; throws AppError.
     Result run(const char* sql) {
         drain();
-        Result r = wrap(PQexec(m_conn, sql));
+        Result r = call([&](PGconn* c) { return PQsendQuery(c, sql); });
         if (!succeeded(r.get())) fail(r.get());
         return r;
+    }
+
+    // Sends a command (send is one of libpq's PQsend... calls) and waits for its answer
+    // without freezing the windows: after a second the owner shows how long the server has
+    // kept the action waiting and lets the user stop it; stopping it, or the client-side
+    // limit, sends libpq's cancel request. A server that does not even answer that within
+    // kGiveUpMs is given up: the connection is closed (the server rolls the unit back) and
+    // the next action connects again. Returns the command's result (its first failure),
+    // or none when the connection is gone.
+    Result call(const std::function<int(PGconn*)>& send) {
+        m_stopped.clear();
+        if (!m_conn || !send(m_conn)) return wrap(nullptr);
+        Result answer = wrap(nullptr);
+        QElapsedTimer waited;
+        waited.start();
+        qint64 cancelledAt = -1;
+        const auto waitDone = qScopeGuard([&] {
+            if (waited.elapsed() >= kWaitShownMs) m_owner.serverWaitDone();
+        });
+        for (;;) {
+            while (PQisBusy(m_conn)) {
+                if (!PQconsumeInput(m_conn)) break;
+                if (!PQisBusy(m_conn)) break;
+                pollfd socket{PQsocket(m_conn), POLLIN, 0};
+                ::poll(&socket, 1, 50);
+                const qint64 ms = waited.elapsed();
+                if (ms < kWaitShownMs) continue;
+                const bool goOn = m_owner.serverWaiting(ms);
+                if (cancelledAt < 0 && (!goOn || ms >= m_owner.serverWaitLimitMs())) {
+                    m_stopped = goOn ? tr("Сервер базы данных (%1) не ответил за %2 с, и действие "
+                                          "прервано; изменения этого действия не записаны. "
+                                          "Повторите его позже; если так будет снова, сообщите "
+                                          "администратору (предел ожидания задаёт server_wait "
+                                          "в разделе [database] файла zelmo.ini).")
+                                           .arg(m_where)
+                                           .arg(m_owner.serverWaitLimitMs() / 1000)
+                                     : tr("Действие прервано: ожидание сервера базы данных (%1) "
+                                          "остановлено. Изменения этого действия не записаны.")
+                                           .arg(m_where);
+                    cancelledAt = ms;
+                    if (PGcancel* cancel = PQgetCancel(m_conn)) {
+                        char error[256];
+                        PQcancel(cancel, error, sizeof error);
+                        PQfreeCancel(cancel);
+                    }
+                } else if (cancelledAt >= 0 && ms - cancelledAt > kGiveUpMs) {
+                    // Not even the cancel request is answered: the server stands still.
+                    m_gaveUp = true;
+                    PQfinish(m_conn);
+                    m_conn = nullptr;
+                    m_pipeline = false;
+                    return wrap(nullptr);
+                }
+            }
+            PGresult* r = PQgetResult(m_conn);
+            if (!r) break;
+            if (!answer || (succeeded(answer.get()) && !succeeded(r)))
+                answer = wrap(r);
+            else
+                PQclear(r);
+            if (PQstatus(m_conn) != CONNECTION_OK) break;
+        }
+        return answer;
     }
 
     // Queues a run of a prepared statement in the pipeline; every kBatchRuns runs their
@@ -368,7 +565,43 @@ class PostgresBackend : public Backend {
         if (!PQexitPipelineMode(m_conn)) keepFailure(nullptr);
     }
 
-    [[noreturn]] void fail(const PGresult* r) { throw AppError(failureText(r)); }
+    [[noreturn]] void fail(const PGresult* r) {
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        if (!m_stopped.isEmpty() && state && qstrcmp(state, "57014") == 0)
+            throw AppError(m_stopped);
+        if (std::exchange(m_gaveUp, false))
+            throw AppError(tr("Сервер базы данных (%1) не отвечает, и действие прервано: связь "
+                              "с ним закрыта, изменения этого действия не записаны. Следующее "
+                              "действие подключится заново.")
+                               .arg(m_where),
+                           tr("сервер базы данных (%1) не отвечает").arg(m_where));
+        const QString message = failureText(r);
+        // A lost connection is told apart: a re-reading after a committed unit says the
+        // change is stored, not the "nothing was changed" of a failed unit.
+        if (lostConnection(r))
+            throw AppError(message, tr("связь с сервером базы данных (%1) прервалась (%2)")
+                                        .arg(m_where, engineText(r)));
+        throw AppError(message);
+    }
+
+    // The failure means the connection is gone (or the server is going away).
+    bool lostConnection(const PGresult* r) const {
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        const QString code = state ? QString::fromLatin1(state) : QString();
+        if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") ||
+            code == QLatin1String("57P02") || code == QLatin1String("57P03"))
+            return true;
+        return code.isEmpty() && (!m_conn || PQstatus(m_conn) != CONNECTION_OK);
+    }
+
+    QString engineText(const PGresult* r) const {
+        const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        QString text = primary ? QString::fromUtf8(primary)
+                       : r     ? QString::fromUtf8(PQresultErrorMessage(r))
+                               : QString();
+        if (text.trimmed().isEmpty() && m_conn) text = QString::fromUtf8(PQerrorMessage(m_conn));
+        return text.section(u'\n', 0, 0).trimmed();
+    }
 
     QString failureText(const PGresult* r) const {
         const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
@@ -436,6 +669,13 @@ class PostgresBackend : public Backend {
     QString m_conninfo;
     QString m_where;
     PGconn* m_conn = nullptr;
+    PGconn* m_listener = nullptr;
+    static constexpr qint64 kWaitShownMs = 1000;
+    static constexpr qint64 kGiveUpMs = 5000;
+    QString m_stopped;     // why the command waited for was cancelled
+    bool m_gaveUp = false;  // the server stood still and its connection was closed
+    QElapsedTimer m_listenerTried;
+    bool m_listenedBefore = false;
     quint64 m_generation = 0;
     quint64 m_connections = 0;
     quint64 m_statements = 0;
@@ -455,10 +695,13 @@ class PostgresStatement : public BackendStatement {
           m_connection(backend.connection()),
           m_name(backend.newName("zs")) {
         m_backend.drain();
-        Result prepared =
-            wrap(PQprepare(m_conn, m_name.constData(), postgresText(sql).constData(), 0, nullptr));
+        const QByteArray text = postgresText(sql);
+        Result prepared = m_backend.call([&](PGconn* c) {
+            return PQsendPrepare(c, m_name.constData(), text.constData(), 0, nullptr);
+        });
         if (!succeeded(prepared.get())) m_backend.fail(prepared.get());
-        Result described = wrap(PQdescribePrepared(m_conn, m_name.constData()));
+        Result described = m_backend.call(
+            [&](PGconn* c) { return PQsendDescribePrepared(c, m_name.constData()); });
         if (!succeeded(described.get())) m_backend.fail(described.get());
         const int n = PQnparams(described.get());
         for (int i = 0; i < n; ++i) m_parameters.types.push_back(PQparamtype(described.get(), i));
@@ -484,10 +727,14 @@ class PostgresStatement : public BackendStatement {
             return;
         }
         m_backend.drain();
-        Result r = wrap(PQexecPrepared(m_conn, m_name.constData(), int(pointers.size()),
-                                       pointers.data(), nullptr, nullptr, 0));
+        Result r = m_backend.call([&](PGconn* c) {
+            return PQsendQueryPrepared(c, m_name.constData(), int(pointers.size()),
+                                       pointers.data(), nullptr, nullptr, 0);
+        });
         if (!succeeded(r.get())) m_backend.fail(r.get());
+        m_changed = QByteArray(PQcmdTuples(r.get())).toLongLong();
     }
+    qint64 changedRows() const override { return m_changed; }
 
   private:
     bool current() const {
@@ -500,6 +747,7 @@ class PostgresStatement : public BackendStatement {
     QByteArray m_name;
     Parameters m_parameters;
     bool m_batched = false;
+    qint64 m_changed = 0;
 };
 
 // A query read through "declare ... cursor" and "fetch forward n", inside the transaction.
@@ -516,9 +764,10 @@ class PostgresCursor : public RowCursor {
         QByteArray text = postgresText(sql);
         Result described = wrap(nullptr);
         {
-            Result prepared = wrap(PQprepare(m_conn, "", text.constData(), 0, nullptr));
+            Result prepared = m_backend.call(
+                [&](PGconn* c) { return PQsendPrepare(c, "", text.constData(), 0, nullptr); });
             if (!succeeded(prepared.get())) m_backend.fail(prepared.get());
-            described = wrap(PQdescribePrepared(m_conn, ""));
+            described = m_backend.call([](PGconn* c) { return PQsendDescribePrepared(c, ""); });
             if (!succeeded(described.get())) m_backend.fail(described.get());
         }
         int ids = 0;
@@ -538,9 +787,11 @@ class PostgresCursor : public RowCursor {
         if (ids == 1 && !ordered.match(sql).hasMatch())
             text = "select * from (" + text + ") as q order by _id";
         const auto pointers = p.pointers();
-        Result declared = wrap(PQexecParams(
-            m_conn, "declare " + m_name + " no scroll cursor for " + text, int(pointers.size()),
-            p.types.data(), pointers.data(), nullptr, nullptr, 0));
+        const QByteArray declare = "declare " + m_name + " no scroll cursor for " + text;
+        Result declared = m_backend.call([&](PGconn* c) {
+            return PQsendQueryParams(c, declare.constData(), int(pointers.size()),
+                                     p.types.data(), pointers.data(), nullptr, nullptr, 0);
+        });
         if (!succeeded(declared.get())) m_backend.fail(declared.get());
         m_open = true;
     }
@@ -556,8 +807,9 @@ class PostgresCursor : public RowCursor {
         if (!m_open) return false;
         const int chunk = std::clamp(wanted, 100, 20000);
         m_backend.drain();
-        m_rows =
-            wrap(PQexec(m_conn, "fetch forward " + QByteArray::number(chunk) + " from " + m_name));
+        const QByteArray fetch = "fetch forward " + QByteArray::number(chunk) + " from " + m_name;
+        if (m_backend.conn() != m_conn) m_backend.fail(nullptr);
+        m_rows = m_backend.call([&](PGconn* c) { return PQsendQuery(c, fetch.constData()); });
         if (!succeeded(m_rows.get())) {
             m_open = false;
             const PGresult* failed = m_rows.get();

@@ -103,13 +103,71 @@ void SqlList::Rows::appendFrom(const Rows& other, int row) {
 
 void SqlList::open() {
     if (m_open) return;
-    std::unique_ptr<store::RowCursor> cursor;
+    openWith(query());
+}
+
+void SqlList::reread() {
+    if (!m_open) return;
+    // The query runs before the rows go; when it or its first rows fail (SQLite says so
+    // only at the first row), the rows read before are put back.
+    std::unique_ptr<store::RowCursor> cursor = query();
+    const bool wasWhole = atEnd() && m_readError.isEmpty();
+    const std::optional<qint64> id = m_current >= 0 ? currentId() : m_keptId;
+    Q_EMIT aboutToChange();
+    finalize();
+    QStringList columns = std::exchange(m_columns, {});
+    QByteArray text = std::exchange(m_text, {});
+    std::vector<quint32> cellEnd = std::exchange(m_cellEnd, {});
+    std::vector<quint32> rowStart = std::exchange(m_rowStart, {0});
+    const int current = std::exchange(m_current, -1);
+    m_keptId = id;
+    m_cursor = std::move(cursor);
+    m_columns = m_cursor->columns();
+    m_readError.clear();
     try {
-        cursor = m_db.backend().query(m_query, m_parameters);
+        readRows(kFirstChunk);
+        m_current = isEmpty() ? -1 : std::max(0, rowOfKeptId());
+    } catch (const AppError& e) {
+        finalize();
+        m_columns = std::move(columns);
+        m_text = std::move(text);
+        m_cellEnd = std::move(cellEnd);
+        m_rowStart = std::move(rowStart);
+        m_current = current;
+        m_keptId.reset();
+        // Rows of a list that was still being read are not the whole list.
+        m_readError = wasWhole ? QString() : e.message();
+        Q_EMIT changed();
+        Q_EMIT currentRowChanged(m_current);
+        throw;
+    }
+    m_keptId.reset();
+    if (atEnd()) m_db.readingDone();
+    Q_EMIT changed();
+    Q_EMIT currentRowChanged(m_current);
+    scheduleFetch();
+}
+
+bool SqlList::shows(const QStringList& tables) const {
+    for (const QString& table : tables) {
+        const QRegularExpression word(
+            QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(table)),
+            QRegularExpression::CaseInsensitiveOption);
+        if (m_query.contains(word)) return true;
+    }
+    return false;
+}
+
+std::unique_ptr<store::RowCursor> SqlList::query() {
+    try {
+        return m_db.backend().query(m_query, m_parameters);
     } catch (const AppError&) {
         m_db.readingDone();
         throw;
     }
+}
+
+void SqlList::openWith(std::unique_ptr<store::RowCursor> cursor) {
     Q_EMIT aboutToChange();
     m_cursor = std::move(cursor);
     m_columns = m_cursor->columns();

@@ -57,6 +57,12 @@ class SqlList : public QObject {
 
     void open();  // no change when open; on failure it stays closed and throws AppError
     void close();
+    // Reads an open list again (another estimator's change), keeping the current row by
+    // its _id; a closed one stays closed. When the query fails the rows read so far stay
+    // and AppError is thrown.
+    void reread();
+    // Whether the query names one of the tables.
+    bool shows(const QStringList& tables) const;
     bool isOpen() const { return m_open; }
 
     int rowCount() const { return m_head.count(); }  // rows read in order, from the first
@@ -151,6 +157,8 @@ class SqlList : public QObject {
     void dropAhead();
     void counted(int total);
     void keepCurrentCells();
+    std::unique_ptr<store::RowCursor> query();
+    void openWith(std::unique_ptr<store::RowCursor> cursor);
     void readRows(int rows);
     void scheduleFetch();
     void finalize();

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QUuid>
 #include <QVariant>
+#include <optional>
 
 #include "store/app_error.h"
 #include "store/backend.h"
@@ -135,6 +136,7 @@ class SqliteStatement : public BackendStatement {
         }
         sqlite3_reset(m_stmt);
         if (rc != SQLITE_DONE) throw AppError(sqliteError(m_db));
+        m_changed = sqlite3_changes64(m_db);
         // A write that met the lock at a cache spill went on in memory; the unit cannot
         // be committed, so it ends here rather than meeting the lock again and again.
         if (m_owner.lockWaitGivenUp())
@@ -142,10 +144,13 @@ class SqliteStatement : public BackendStatement {
                                              databasePath(m_db)));
     }
 
+    qint64 changedRows() const override { return m_changed; }
+
   private:
     sqlite3* m_db;
     const Database& m_owner;
     sqlite3_stmt* m_stmt;
+    qint64 m_changed = 0;
 };
 
 class SqliteCursor : public RowCursor {
@@ -262,6 +267,24 @@ class SqliteBackend : public Backend {
             .value_or(false);
     }
 
+    // The file's change counter as this connection sees it moves only with other
+    // connections' commits.
+    QStringList othersChanged() override {
+        sqlite3_stmt* stmt = nullptr;
+        if (!m_handle ||
+            sqlite3_prepare_v2(m_handle, "pragma data_version", -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return {};
+        }
+        std::optional<qint64> version;
+        if (sqlite3_step(stmt) == SQLITE_ROW) version = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        if (!version) return {};
+        const bool changed = m_dataVersion && *m_dataVersion != *version;
+        m_dataVersion = version;
+        return changed ? QStringList{QString()} : QStringList{};
+    }
+
   private:
     static int onBusy(void* self, int count);
 
@@ -269,6 +292,7 @@ class SqliteBackend : public Backend {
     QString m_fileName;
     QString m_connectionName;
     sqlite3* m_handle = nullptr;
+    std::optional<qint64> m_dataVersion;
 };
 
 int SqliteBackend::onBusy(void* self, int count) {

@@ -275,13 +275,35 @@ class TstDbCopy : public QObject {
             QVERIFY(!QFile::exists(target.settings().fileName));
     }
 
-    // PostgreSQL keeps only numbers in a number column; SQLite took an empty text there.
-    // The load fails in the server, after tables were made and rows sent: none stay.
-    void valueTheServerRefusesLeavesNothing() {
+    // SQLite took an empty text in a number column (the program binds an empty field so);
+    // PostgreSQL keeps only numbers there. The empty text goes as NULL, which the program
+    // reads the same, and the summary says how many per column.
+    void emptyTextInANumberColumnGoesAsNull() {
         if (!testOnPostgres()) QSKIP("SQLite keeps any value in any column");
         withSqlite(source(), [](QSqlDatabase& db) {
             QSqlQuery q(db);
             QVERIFY(q.exec("insert into tobjects values (7, 'Склад', '', 3, '')"));
+            QVERIFY(q.exec("insert into tobjects values (8, 'Навес', '', ' ', 2)"));
+        });
+        TestDatabaseTarget target(dir.path());
+        const Run r = zelmoDb({"copy", source(), argumentFor(target)});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains("tobjects: пустой текст в числовом столбце записан как пустое "
+                                "значение (NULL), как его читает программа: fproject — 1, "
+                                "fquantity — 1"),
+                 qPrintable(r.err));
+        QCOMPARE(target.query("select _id, fsumm, fproject is null, fquantity is null from "
+                              "tobjects where _id in (7, 8) order by _id"),
+                 QStringList({"7||f|t", "8||t|f"}));
+    }
+
+    // A text that is no number at all is not guessed at: the copy fails in the server,
+    // after tables were made and rows sent, and none stay.
+    void valueTheServerRefusesLeavesNothing() {
+        if (!testOnPostgres()) QSKIP("SQLite keeps any value in any column");
+        withSqlite(source(), [](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            QVERIFY(q.exec("insert into tobjects values (7, 'Склад', '', 3, 'два')"));
         });
         TestDatabaseTarget target(dir.path());
         const Run r = zelmoDb({"copy", source(), argumentFor(target)});

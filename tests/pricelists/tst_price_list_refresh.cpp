@@ -319,6 +319,62 @@ class PriceListRefreshTest : public QObject {
         for (const PriceChange& c : p.changed) QVERIFY(!c.percent);
     }
 
+    // Another estimator changes the supplier's items between the summary and «Применить»:
+    // nothing is written (no price of theirs overwritten, no history for a deleted item,
+    // no item under a deleted supplier), the message says what changed, and a new summary
+    // applies.
+    void applyAfterAnotherEstimatorsChange_data() {
+        QTest::addColumn<QStringList>("meanwhile");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("price changed") << QStringList{
+            "update tcomponents set fcena='15' where farticul='AB-1' and ffirm=1 and fgroup=1"}
+                                       << QStringList{"изменено позиций (цена, валюта, "
+                                                      "наименование или артикул): 1"};
+        QTest::newRow("supplier and its items deleted")
+            << QStringList{"delete from tcomponents where ffirm=1", "delete from tfirms where _id=1"}
+            << QStringList{"поставщик «Альфа» удалён", "удалено позиций: 3"};
+        QTest::newRow("item added to the group")
+            << QStringList{"insert into tcomponents (fdescr, farticul, fcena, fvaluta, ffirm, "
+                           "fgroup) values ('Новое', 'NEW', '7', 'RUB', 1, 1)"}
+            << QStringList{"добавлено позиций: 1"};
+        QTest::newRow("group deleted") << QStringList{"delete from tgroups where _id=1"}
+                                       << QStringList{"группа «Кабели» удалена"};
+    }
+    void applyAfterAnotherEstimatorsChange() {
+        QFETCH(QStringList, meanwhile);
+        QFETCH(QStringList, told);
+        catalogue({"Кабель ВВГ|AB-1|10|RUB", "Щит|Щ-1|100|RUB", "Старое|OLD|1|RUB"});
+        const RefreshPlan p = plan({"Кабель ВВГ|AB-1|20", "Щит|Щ-1|130", "Новое|NEW|5"}, "RUB");
+        QCOMPARE(counts(p), QString("1/2/0/1/0"));
+        {
+            Database other;
+            target->connect(other);
+            other.transact([&] {
+                for (const QString& sql : meanwhile) other.exec(sql);
+            });
+        }
+        const QStringList before = rows(*db, "select * from tcomponents order by _id");
+        try {
+            applyRefresh(*db, p, true, kNow);
+            QFAIL("applied over another estimator's change");
+        } catch (const RefreshOutdated& e) {
+            for (const QString& part : told)
+                QVERIFY2(e.message().contains(part), qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith("Изменения не записаны"), qPrintable(e.message()));
+        }
+        QCOMPARE(rows(*db, "select * from tcomponents order by _id"), before);
+        QVERIFY(rows(*db, kHistory).isEmpty());
+        // A new summary sees the database as it is now and applies.
+        if (rows(*db, "select _id from tfirms where _id=1").isEmpty() ||
+            rows(*db, "select _id from tgroups where _id=1").isEmpty())
+            return;
+        const RefreshPlan again = plan({"Кабель ВВГ|AB-1|20", "Щит|Щ-1|130", "Новое|NEW|5"});
+        applyRefresh(*db, again, false, kNow);
+        QCOMPARE(rows(*db, "select trim(fcena) from tcomponents where farticul='AB-1' and "
+                           "ffirm=1 and fgroup=1"),
+                 QStringList{"20"});
+    }
+
     void failureHalfWayLeavesEverythingAsBefore() {
         catalogue({"Кабель ВВГ|AB-1|10|RUB", "Щит|Щ-1|100|RUB", "Старое|OLD|1|RUB"});
         // The history row of the second change is refused, after the first change and

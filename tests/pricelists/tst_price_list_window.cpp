@@ -571,6 +571,39 @@ class PriceListWindowTest : public QObject {
         QVERIFY(f.t.prompts.shown.isEmpty());
     }
 
+    // The item on screen was deleted or repriced by another estimator since the list was
+    // read: nothing is changed, no history row is written, and the box says why.
+    void repricingAnItemChangedMeanwhile_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("deleted") << "delete from tcomponents where fdescr='a2'"
+                                 << "Цена не изменена: позицию «a2» удалил другой пользователь"
+                                 << QStringList();
+        QTest::newRow("repriced") << "update tcomponents set fcena='15' where fdescr='a2'"
+                                  << "Цена не изменена: другой пользователь изменил позицию «a2»"
+                                  << QStringList{"15"};
+    }
+    void repricingAnItemChangedMeanwhile() {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, told);
+        QFETCH(QStringList, after);
+        Fixture f;
+        Tf_myimport* w = f.w;
+        w->SQL_compo.setCurrentRow(1);
+        QCOMPARE(w->SQL_compo.field(u"fdescr"), QString("a2"));
+        f.t.execute(meanwhile);
+        w->e_cena->setText("20");
+        click(w->btn_rename_group1);
+        QCOMPARE(f.t.prompts.errors().size(), 1);
+        QVERIFY2(f.t.prompts.errors().first().startsWith(told),
+                 qPrintable(f.t.prompts.errors().first()));
+        QCOMPARE(f.t.query("select fcena from tcomponents where fdescr='a2'"), after);
+        QCOMPARE(f.t.query("select count(*) from tprice_history"), QStringList{"0"});
+        // The list shows the database as it is now.
+        QCOMPARE(listColumn(w->SQL_compo, "fdescr").contains("a2"), !after.isEmpty());
+    }
+
     // A distributor's book: the estimator sees rows 1 to 11, enters 3 to 11 and loads. The
     // last row is loaded; the category rows, greyed in the view, are left out and counted,
     // until the box keeps them.

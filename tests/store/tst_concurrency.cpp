@@ -118,6 +118,52 @@ class ConcurrencyTest : public QObject {
         }
     }
 
+    // Both loaded the object's kit; one saves a change, then the other saves its own: the
+    // later save finds the kit changed since it was loaded and replaces nothing, until it
+    // is told to replace the kit found. On PostgreSQL the later save is also made while the
+    // first is still uncommitted: it waits for it, then finds the change.
+    void aKitChangedSinceLoadedIsNotReplacedUnasked() {
+        Database first, second;
+        target->connect(first);
+        target->connect(second);
+        kit::SavedKit stored;
+        first.transact([&] { stored = kit::saveKit(first, kitOf("A", 5)); });
+        const QByteArray loadedByBoth = stored.digest;
+        QCOMPARE(kit::kitDigest(kitOf("A", 5)), loadedByBoth);
+
+        kit::saveKit(first, kitOf("A2-", 4), loadedByBoth);
+        std::future<QString> other;
+        QByteArray found;
+        const auto secondSaves = [&] {
+            try {
+                second.transact([&] { kit::saveKit(second, kitOf("B", 3), loadedByBoth); });
+            } catch (const kit::KitChangedMeanwhile& changed) {
+                found = changed.now;
+                return changed.message();
+            }
+            return QString();
+        };
+        if (testOnPostgres()) {
+            other = std::async(std::launch::async, secondSaves);
+            std::this_thread::sleep_for(300ms);
+            first.commit();
+        } else {
+            first.commit();
+            other = std::async(std::launch::deferred, secondSaves);
+        }
+        const QString message = other.get();
+        QVERIFY2(message.startsWith("Комплектацию объекта «Корпус 1» проекта «Школа» изменил "
+                                    "другой пользователь"),
+                 qPrintable(message));
+        QCOMPARE(column(first, "select fdescr_pro from tmy_complects order by _id"),
+                 QStringList({"A2-0", "A2-1", "A2-2", "A2-3"}));
+        // Asked and answered "replace": the kit found is what it replaces.
+        second.transact([&] { stored = kit::saveKit(second, kitOf("B", 3), found); });
+        QCOMPARE(column(first, "select fdescr_pro from tmy_complects order by _id"),
+                 QStringList({"B0", "B1", "B2"}));
+        QCOMPARE(stored.digest, kit::kitDigest(kitOf("B", 3)));
+    }
+
     // Another estimator costed an object of the project after this one's total was shown:
     // the stale total is not stored; costed again, it is.
     void projectCostStaleSinceShownIsRefused() {

@@ -79,6 +79,20 @@ class ConnectionSettingsTest : public QObject {
         QTest::newRow("password")
             << QByteArray("[database]\ndriver=postgres\nservice=firm\npassword=Секрет12\n")
             << ".pgpass";
+        // A password hidden in another setting is a password all the same.
+        QTest::newRow("password in a URI as dbname")
+            << QByteArray("[database]\ndriver=postgres\n"
+                          "dbname=postgresql://ivanova:Секрет12@srv/zelmo\n")
+            << ".pgpass";
+        QTest::newRow("password inside another value")
+            << QByteArray("[database]\ndriver=postgres\nhost=srv password=Секрет12\n")
+            << ".pgpass";
+        QTest::newRow("connection text as dbname")
+            << QByteArray("[database]\ndriver=postgres\ndbname=host=srv PASSWORD = Секрет12\n")
+            << ".pgpass";
+        QTest::newRow("a wait limit that is no number")
+            << QByteArray("[database]\ndriver=postgres\nservice=firm\nserver_wait=минута\n")
+            << "server_wait=минута";
         QTest::newRow("unknown driver")
             << QByteArray("[database]\ndriver=mysql\nhost=srv\n") << "неизвестный драйвер «mysql»";
         QTest::newRow("postgres without a base")
@@ -114,6 +128,14 @@ class ConnectionSettingsTest : public QObject {
         QTest::newRow("service") << "postgres:service=firm" << true << QString();
         QTest::newRow("key list") << "POSTGRES:host=/tmp port=5432 dbname=z" << true << QString();
         QTest::newRow("password") << "postgres:service=firm password=x" << true << ".pgpass";
+        QTest::newRow("password in a URI as dbname")
+            << "postgres:dbname=postgresql://ivanova:Секрет12@srv/zelmo" << true << ".pgpass";
+        QTest::newRow("password in a quoted value")
+            << "postgres:dbname='host=srv password=Секрет12'" << true << ".pgpass";
+        QTest::newRow("password in broken quoting")
+            << "postgres:dbname='host=srv password=Секрет12" << true << ".pgpass";
+        QTest::newRow("a user in a URI, no password")
+            << "postgres:dbname=postgresql://ivanova@srv/zelmo" << true << QString();
         QTest::newRow("unknown key") << "postgres:colour=red" << true << "colour";
         QTest::newRow("broken quoting") << "postgres:dbname='open" << true << "dbname='open";
     }
@@ -128,7 +150,27 @@ class ConnectionSettingsTest : public QObject {
             QCOMPARE(postgres ? s.conninfo : s.fileName, postgres ? argument.mid(9) : argument);
         } catch (const AppError& e) {
             QVERIFY2(!refusal.isEmpty() && e.message().contains(refusal), qPrintable(e.message()));
+            QVERIFY2(!e.message().contains("Секрет12"), qPrintable(e.message()));
         }
+    }
+
+    // A message that quotes a connection text never shows the password in it.
+    void passwordsAreNeverShown_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("key") << "host=srv password=Секрет12 dbname=z"
+                             << "host=srv password=*** dbname=z";
+        QTest::newRow("quoted") << "password = 'Сек рет\\'12' port=1" << "password = *** port=1";
+        QTest::newRow("URI") << "postgresql://ivanova:Секрет12@srv/z"
+                             << "postgresql://ivanova:***@srv/z";
+        QTest::newRow("URI parameter") << "postgresql://srv/z?password=Секрет12&sslmode=require"
+                                       << "postgresql://srv/z?password=***&sslmode=require";
+    }
+    void passwordsAreNeverShown() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(withoutPasswords(text), shown);
+        QVERIFY(holdsPassword(text));
     }
 };
 

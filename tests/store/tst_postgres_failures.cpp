@@ -1,5 +1,7 @@
 // How PostgreSQL's failures reach the user (SQLite's: tst_database).
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <csignal>
 #include <QtTest>
 
 #include "store/app_error.h"
@@ -108,6 +110,89 @@ class PostgresFailuresTest : public QObject {
             [&] { db.transact([&] { db.exec("insert into tgroups (fdescr) values ('тоже')"); }); });
         QVERIFY2(message.startsWith("Связь с сервером базы данных (PostgreSQL: "),
                  qPrintable(message));
+        db.transact([&] { db.exec("insert into tgroups (fdescr) values ('после')"); });
+        QCOMPARE(column(db, "select fdescr from tgroups"), QStringList{"после"});
+    }
+
+    // A certificate fault of a TLS connection is told in Russian as such, naming the file
+    // to check, not as an unreachable server (libpq's own words go in brackets).
+    void certificateFaultsNameTheFile_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no root certificate")
+            << "connection to server at \"srv\" (10.0.0.5), port 5432 failed: root certificate "
+               "file \"/home/ivanova/.postgresql/root.crt\" does not exist\nEither provide the "
+               "file or change sslmode to disable server certificate verification."
+            << "Не найден корневой сертификат для проверки сервера базы данных (PostgreSQL: "
+               "host=srv): нет файла «/home/ivanova/.postgresql/root.crt»";
+        QTest::newRow("host name mismatch")
+            << "connection to server at \"10.0.0.5\", port 5432 failed: server certificate for "
+               "\"srv.firm.local\" does not match host name \"10.0.0.5\""
+            << "выдан на имя «srv.firm.local», а подключение идёт по адресу «10.0.0.5»";
+        QTest::newRow("signed by another authority")
+            << "connection to server at \"srv\", port 5432 failed: SSL error: certificate verify "
+               "failed"
+            << "не прошёл проверку: он не подписан сертификатом из файла «/etc/zelmo/root.crt»";
+    }
+    void certificateFaultsNameTheFile() {
+        QFETCH(QString, engine);
+        QFETCH(QString, says);
+        const QString message =
+            postgresErrorText(QString(), engine, "PostgreSQL: host=srv", "/etc/zelmo/root.crt");
+        QVERIFY2(message.contains(says), qPrintable(message));
+        QVERIFY2(!message.contains("не отвечает"), qPrintable(message));
+    }
+
+    // A server that keeps an action waiting: after a second the prompt shows, «Прервать»
+    // cancels the statement (nothing of the unit is kept), the client-side limit ends it
+    // alone, and a server standing still (its backend stopped) is given up; the next
+    // action connects again.
+    void slowServerIsWaitedForAndStopped() {
+        if (!testOnPostgres()) QSKIP("a server's wait");
+        qint64 shownAt = -1;
+        int closed = 0;
+        bool stop = true;
+        Database::setServerWaitPrompt({[&](qint64 ms) {
+                                           if (shownAt < 0) shownAt = ms;
+                                           return !(stop && ms >= 1500);
+                                       },
+                                       [&] { ++closed; }});
+        const auto noPrompt = qScopeGuard([] { Database::setServerWaitPrompt({}); });
+        Database db;
+        target->connect(db);
+        QString message = failure([&] {
+            db.transact([&] {
+                db.exec("insert into tgroups (fdescr) values ('не записано')");
+                db.exec("select pg_sleep(30)");
+            });
+        });
+        QVERIFY2(message.startsWith("Действие прервано: ожидание сервера базы данных"),
+                 qPrintable(message));
+        QVERIFY(shownAt >= 1000);
+        QCOMPARE(closed, 1);
+        QCOMPARE(column(db, "select count(*) from tgroups"), QStringList{"0"});
+
+        // The limit, without anyone pressing «Прервать».
+        stop = false;
+        {
+            Database limited;
+            ConnectionSettings s = target->settings();
+            s.serverWaitSeconds = 2;
+            limited.setConnection(s);
+            message = failure([&] { limited.exec("select pg_sleep(30)"); });
+            QVERIFY2(message.contains("не ответил за 2 с, и действие прервано"),
+                     qPrintable(message));
+        }
+
+        // The serving process stands still: not even the cancel request is answered.
+        stop = true;
+        const QString pid = column(db, "select pg_backend_pid()").value(0);
+        QVERIFY(!pid.isEmpty());
+        QVERIFY(::kill(pid.toInt(), SIGSTOP) == 0);
+        message = failure(
+            [&] { db.transact([&] { db.exec("insert into tgroups (fdescr) values ('x')"); }); });
+        ::kill(pid.toInt(), SIGCONT);
+        QVERIFY2(message.contains("не отвечает, и действие прервано"), qPrintable(message));
         db.transact([&] { db.exec("insert into tgroups (fdescr) values ('после')"); });
         QCOMPARE(column(db, "select fdescr from tgroups"), QStringList{"после"});
     }

@@ -61,6 +61,9 @@ class Side {
     virtual void read(const QString& sql, const std::function<void(const Row&)>& row) = 0;
     virtual bool hasTable(const QString& table) = 0;
     virtual QStringList columns(const QString& table) = 0;
+    // The table's columns that hold numbers (an empty text cannot go there); none where
+    // the engine keeps any text in any column.
+    virtual QStringList numberColumns(const QString&) { return {}; }
     // The largest key the table's counter has given (0 when none).
     virtual qint64 counter(const TableInfo& t) = 0;
     virtual void setCounter(const TableInfo& t, qint64 value) = 0;
@@ -312,6 +315,17 @@ class PostgresSide : public Side {
         return names;
     }
 
+    QStringList numberColumns(const QString& table) override {
+        QStringList names;
+        read(QStringLiteral("select column_name from information_schema.columns where "
+                            "table_schema = current_schema() and table_name = '%1' and "
+                            "data_type in ('smallint', 'integer', 'bigint', 'numeric', 'real', "
+                            "'double precision')")
+                 .arg(table),
+             [&](const Row& r) { names << QString::fromUtf8(*r[0]); });
+        return names;
+    }
+
     qint64 counter(const TableInfo& t) override {
         // The sequence's last value, when it has given one (a deleted last row stays
         // given), or the largest key.
@@ -479,16 +493,45 @@ void copyTables(Side& from, Side& to, const Options& options,
         }
         const qint64 total = from.number(QStringLiteral("select count(*) from %1").arg(t.name));
         progress(QStringLiteral("%1: %2").arg(t.name, records(total)));
+        // SQLite keeps an empty text in a number column (the program binds an empty field
+        // so); a number column elsewhere takes no text, and the program reads it as empty
+        // either way: it goes as NULL, counted for the summary.
+        const QStringList numbers = to.numberColumns(t.name);
+        std::vector<int> numberAt;
+        for (int i = 0; i < written.size(); ++i)
+            if (numbers.contains(written[i], Qt::CaseInsensitive)) numberAt.push_back(i);
+        std::vector<qint64> emptied(written.size(), 0);
         qint64 done = 0;
         to.beginRows(t.name, written);
         from.read(QStringLiteral("select %1 from %2 order by %3")
                       .arg(sourceColumns.join(QStringLiteral(", ")), t.name, t.key),
                   [&](const Row& row) {
-                      to.put(row);
+                      const bool blank = std::any_of(numberAt.begin(), numberAt.end(), [&](int i) {
+                          return row[i] && row[i]->trimmed().isEmpty();
+                      });
+                      if (!blank) {
+                          to.put(row);
+                      } else {
+                          Row fixed = row;
+                          for (int i : numberAt)
+                              if (fixed[i] && fixed[i]->trimmed().isEmpty()) {
+                                  fixed[i].reset();
+                                  ++emptied[i];
+                              }
+                          to.put(fixed);
+                      }
                       if (++done % 50000 == 0)
                           progress(QStringLiteral("%1: %2 из %3").arg(t.name).arg(done).arg(total));
                   });
         to.endRows();
+        QStringList emptiedColumns;
+        for (int i = 0; i < written.size(); ++i)
+            if (emptied[i])
+                emptiedColumns << QStringLiteral("%1 — %2").arg(written[i]).arg(emptied[i]);
+        if (!emptiedColumns.isEmpty())
+            progress(QStringLiteral("%1: пустой текст в числовом столбце записан как пустое "
+                                    "значение (NULL), как его читает программа: %2")
+                         .arg(t.name, emptiedColumns.join(QStringLiteral(", "))));
         if (t.generatedKey) to.setCounter(t, from.counter(t));
     }
     to.exec(QStringLiteral("commit"));
