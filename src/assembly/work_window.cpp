@@ -383,7 +383,10 @@ void Tf_work::showRates(QDate day, bool keptFirst) {
     RatesOutcome outcome;
     {
         const BusyCursor busy;
-        outcome = obtainRates(db, MyKurs, readRatesConfig(kSettingsFile), day, keptFirst, m_rates);
+        outcome = obtainRates(db, MyKurs, readRatesConfig(kSettingsFile), day, keptFirst, m_rates,
+                              [this](const QString& question) {
+                                  return prompts().question(this, "Курс валют", question);
+                              });
         // At start-up nothing else holds the database: reading the kept rates must not leave
         // it locked until the first window opens.
         if (!m_created && db.isConnected()) runAction(this, [this] { db.commit(); });
@@ -885,7 +888,6 @@ void Tf_work::DBGrid5UTF8KeyPress(const QString& typed) {
 // (it holds its own copy of the texts), and the verdicts are written in one go at the end,
 // so the window stays usable. The index is kept until the price list is read again.
 
-
 namespace {
 
 const QString kMatchCaption = QStringLiteral("Подбор");
@@ -934,9 +936,8 @@ QLayout* Tf_work::buildMatchPanel() {
         if (matchRunning())
             endMatch("Подбор прерван: прайс-лист был перечитан. Запустите подбор снова.");
     });
-    auto* panel = layoutOf<QVBoxLayout>(
-        {btn_match, btn_match_selected, btn_match_accept, btn_match_undo, pb_match, btn_match_stop,
-         l_match});
+    auto* panel = layoutOf<QVBoxLayout>({btn_match, btn_match_selected, btn_match_accept,
+                                         btn_match_undo, pb_match, btn_match_stop, l_match});
     updateMatchControls();
     return panel;
 }
@@ -1094,8 +1095,8 @@ void Tf_work::applyMatch() {
             o.price = SQL_compo.value(c.item, u"fcena");
             o.currency = SQL_compo.value(c.item, u"fvaluta");
             o.supplier = nameById(SQL_firms, SQL_compo.value(c.item, u"ffirm"), false);
-            o.why = whyOffered(*m_match->index, run->lines()[i].name, run->lines()[i].model,
-                               c.item);
+            o.why =
+                whyOffered(*m_match->index, run->lines()[i].name, run->lines()[i].model, c.item);
             offers.push_back(o);
         }
         if (v.fill) {
@@ -1115,14 +1116,14 @@ void Tf_work::applyMatch() {
             ++filled;
             m_match->offers[line] = offers;
             if (v.equalFits > 1) ++cheapest;
-            markLine(line, MatchMark::Filled,
-                     v.equalFits > 1
-                         ? QString("Подобрано автоматически: самая дешёвая из %1 подходящих "
-                                   "одинаково (оценка %2)")
-                               .arg(v.equalFits)
-                               .arg(offers.front().score)
-                         : QString("Подобрано автоматически (оценка %1)")
-                               .arg(offers.front().score));
+            markLine(
+                line, MatchMark::Filled,
+                v.equalFits > 1
+                    ? QString("Подобрано автоматически: самая дешёвая из %1 подходящих "
+                              "одинаково (оценка %2)")
+                          .arg(v.equalFits)
+                          .arg(offers.front().score)
+                    : QString("Подобрано автоматически (оценка %1)").arg(offers.front().score));
         } else {
             forgetLineMatch(line);
             m_match->offers[line] = offers;
