@@ -12,6 +12,7 @@
 #include <QUrlQuery>
 #include <array>
 #include <memory>
+#include <tuple>
 
 #include "codepages/code_pages.h"
 #include "store/app_error.h"
@@ -79,6 +80,43 @@ QDate answerDate(const QString& answer) {
     static const QRegularExpression date(
         QStringLiteral(R"(<ValCurs\b[^>]*\bDate\s*=\s*["'](\d{2}\.\d{2}\.\d{4})["'])"));
     return QDate::fromString(date.match(answer).captured(1), QStringLiteral("dd.MM.yyyy"));
+}
+
+// A rate per one unit of the currency is sane within these bounds (in roubles); the
+// service has never quoted the euro or the dollar outside them, and a rate beyond them is
+// a damaged or forged answer, not a market.
+constexpr qint64 kLowestRate = 100;                        // 0,01
+constexpr qint64 kHighestRate = qint64(100'000) * 10'000;  // 100 000
+// A rate that moved more than this many times from the last kept one is asked about.
+constexpr qint64 kSuspiciousFactor = 10;
+// An answer this many days older than the day asked for is said to be old (weekends and
+// a holiday or two pass unremarked).
+constexpr qint64 kOldAnswerDays = 4;
+
+// The nominal as a whole number of units: 1 when the answer gives none.
+std::optional<qint64> nominalOf(const QString& nominal) {
+    const QString text = nominal.trimmed();
+    if (text.isEmpty()) return 1;
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    return ok && n > 0 && n <= 1'000'000 ? std::optional(n) : std::nullopt;
+}
+
+// The rate of one unit: the service quotes some currencies per 10 or 100 units. The text
+// stays as sent when the nominal is 1; otherwise the quotient in the program's form.
+QString perUnit(const QString& rate, const QString& nominal) {
+    if (rate.isEmpty()) return rate;
+    const auto n = nominalOf(nominal);
+    if (!n || *n == 1) return rate;
+    const auto value = textnum::readFixed(rate);
+    if (!value) return rate;
+    // Rounded to the nearest ten-thousandth, as every rate is read.
+    const qint64 quotient = (*value + *n / 2) / *n;
+    return textnum::writeFixed(quotient);
+}
+
+QString currencyName(const QString& code) {
+    return code == u"EUR" ? QStringLiteral("евро") : QStringLiteral("доллара");
 }
 
 void requirePositive(const QString& rate, const QString& currencyName) {
@@ -232,9 +270,16 @@ void checkTransfer(const QNetworkReply& reply, Stop stop, int timeoutMs) {
     if (reply.error() != QNetworkReply::NoError) throw AppError(transferFailure(reply));
 }
 
+// Kept rates keep the nominal the service sent beside the value.
+QString keptPerUnit(const KeptRates& kept, const QString& code) {
+    for (const KeptRate& rate : kept.rates)
+        if (rate.code == code) return perUnit(rate.value, rate.nominal);
+    return {};
+}
+
 ShownRates shownKept(const KeptRates& kept, QDate day, bool exact) {
-    return {kept.value(QStringLiteral("EUR")),
-            kept.value(QStringLiteral("USD")),
+    return {keptPerUnit(kept, QStringLiteral("EUR")),
+            keptPerUnit(kept, QStringLiteral("USD")),
             kept.date,
             day,
             true,
@@ -299,8 +344,43 @@ Rates parseRates(const QString& answer) {
         throw unreadable(QStringLiteral("в нём нет курсов евро и доллара"));
     requirePositive(rates.euro, QStringLiteral("евро"));
     requirePositive(rates.dollar, QStringLiteral("доллара"));
+    for (const auto& [rate, nominal, name] :
+         {std::tuple(rates.euro, rates.euroNominal, QStringLiteral("евро")),
+          std::tuple(rates.dollar, rates.dollarNominal, QStringLiteral("доллара"))}) {
+        if (rate.isEmpty()) continue;
+        if (!nominalOf(nominal))
+            throw unreadable(
+                QStringLiteral("номинал %1 «%2» не является целым положительным числом")
+                    .arg(name, nominal));
+        const qint64 value = *textnum::readFixed(perUnit(rate, nominal));
+        if (value < kLowestRate || value > kHighestRate) {
+            throw AppError(
+                QStringLiteral("Курс %1 в ответе службы «%2» за %3 ед. не похож на "
+                               "настоящий (ожидается от 0,01 до 100 000 руб.)")
+                    .arg(name, rate, nominal.trimmed().isEmpty() ? "1" : nominal.trimmed()));
+        }
+    }
     if (!rates.date.isValid()) throw unreadable(QStringLiteral("в нём нет даты курсов"));
     return rates;
+}
+
+static std::optional<QString> suspiciousRate(const ShownRates& fetched, const KeptRates& last) {
+    for (const QString code : {QStringLiteral("EUR"), QStringLiteral("USD")}) {
+        const QString now = code == u"EUR" ? fetched.euro : fetched.dollar;
+        const auto value = textnum::readFixed(now);
+        const auto before = textnum::readFixed(keptPerUnit(last, code));
+        if (!value || !before || *value <= 0 || *before <= 0) continue;
+        if (*value > *before * kSuspiciousFactor || *value * kSuspiciousFactor < *before) {
+            return QStringLiteral(
+                       "Курс %1 в ответе службы на %2 — %3 руб. — отличается от "
+                       "сохранённого курса на %4 (%5 руб.) больше чем в %6 раз. "
+                       "Принять его и сохранить?")
+                .arg(currencyName(code), fetched.date.toString(QStringLiteral("dd.MM.yyyy")), now,
+                     last.date.toString(QStringLiteral("dd.MM.yyyy")), keptPerUnit(last, code))
+                .arg(kSuspiciousFactor);
+        }
+    }
+    return std::nullopt;
 }
 
 Rates fetchRates(const RatesConfig& config, QDate date) {
@@ -311,11 +391,27 @@ Rates fetchRates(const RatesConfig& config, QDate date) {
     reply->setReadBufferSize(kReadChunk);
     const Received got = receive(*reply, config.timeoutMs);
     checkTransfer(*reply, got.stop, config.timeoutMs);
-    return parseRates(decodeRatesAnswer(got.body));
+    const Rates rates = parseRates(decodeRatesAnswer(got.body));
+    // No service knows tomorrow's rates today: such an answer is not the service's, and
+    // kept it would later stand in front of the right rates.
+    if (rates.date > date) {
+        throw AppError(QStringLiteral("Ответ службы курсов дан на %1, позже запрошенного %2: "
+                                      "курсы не приняты")
+                           .arg(rates.date.toString(QStringLiteral("dd.MM.yyyy")),
+                                date.toString(QStringLiteral("dd.MM.yyyy"))));
+    }
+    return rates;
 }
 
 QString keptRatesNote(const ShownRates& shown, QDate today) {
-    if (!shown.kept) return {};
+    if (!shown.kept) {
+        if (!shown.date.isValid() || !shown.asked.isValid() ||
+            shown.date.daysTo(shown.asked) <= kOldAnswerDays)
+            return {};
+        return QStringLiteral("служба дала курс на %1, а не на %2")
+            .arg(shown.date.toString(QStringLiteral("dd.MM.yyyy")),
+                 shown.asked.toString(QStringLiteral("dd.MM.yyyy")));
+    }
     if (shown.exact) return QStringLiteral("сохранённый курс");
     if (shown.asked == today) return QStringLiteral("сохранённый курс, не сегодняшний");
     return QStringLiteral("сохранённый курс, не на %1")
@@ -323,7 +419,8 @@ QString keptRatesNote(const ShownRates& shown, QDate today) {
 }
 
 RatesOutcome obtainRates(Database& db, bool fetchEnabled, const RatesConfig& config, QDate day,
-                         bool keptFirst, const std::optional<ShownRates>& current) {
+                         bool keptFirst, const std::optional<ShownRates>& current,
+                         const std::function<bool(const QString&)>& confirm) {
     RatesOutcome outcome;
     // Kept rates that cannot be read are as good as none; the user is told why.
     const auto readKept = [&](const auto& read) -> std::optional<ShownRates> {
@@ -353,6 +450,21 @@ RatesOutcome obtainRates(Database& db, bool fetchEnabled, const RatesConfig& con
     Rates rates;
     try {
         rates = fetchRates(config, day);
+        const ShownRates fetched{perUnit(rates.euro, rates.euroNominal),
+                                 perUnit(rates.dollar, rates.dollarNominal), rates.date, day};
+        std::optional<KeptRates> last;
+        try {
+            last = lastKeptRates(db, rates.date);
+        } catch (const AppError&) {
+            // Kept rates that cannot be read give nothing to compare with; storing the new
+            // ones below says what is wrong with the database.
+        }
+        if (const auto question = last ? suspiciousRate(fetched, *last) : std::nullopt;
+            question && !(confirm && confirm(*question))) {
+            throw AppError(QStringLiteral("Курсы в ответе службы отличаются от сохранённых "
+                                          "больше чем в %1 раз и не приняты")
+                               .arg(kSuspiciousFactor));
+        }
     } catch (const AppError& e) {
         outcome.failure = e.message();
         // Rates fetched for this day a moment ago stay; anything else gives way to kept ones.
@@ -369,7 +481,8 @@ RatesOutcome obtainRates(Database& db, bool fetchEnabled, const RatesConfig& con
         }
         return outcome;
     }
-    outcome.shown = ShownRates{rates.euro, rates.dollar, rates.date, day};
+    outcome.shown = ShownRates{perUnit(rates.euro, rates.euroNominal),
+                               perUnit(rates.dollar, rates.dollarNominal), rates.date, day};
     const KeptRates kept = toKeep(rates, day);
     try {
         if (!isKept(db, kept)) {

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 class Database;
@@ -59,8 +60,9 @@ QString decodeRatesAnswer(const QByteArray& body);
 // currency's rate); so does one with no value after its code. Its nominal is the first
 // <Nominal> of its entry. The date is the ValCurs element's Date="DD.MM.YYYY".
 // Throws AppError, the whole fetch having failed, for an answer that is not the service's
-// rates: no date, neither rate (an error page), or a rate that is found but is not a
-// positive number (the service has been seen to answer zeros).
+// rates: no date, neither rate (an error page), a rate that is found but is not a
+// positive number (the service has been seen to answer zeros), a nominal that is not a
+// positive whole number, or a rate per unit outside 0,01 … 100 000 roubles.
 Rates parseRates(const QString& answer);
 
 // One GET of ratesRequestUrl with the Accept and User-Agent headers that the service
@@ -73,11 +75,12 @@ Rates parseRates(const QString& answer);
 // after a failure. Throws AppError whose message says why, for the user: no connection,
 // an HTTP error status, a refused redirect (to a less safe scheme, or too many), no complete
 // answer within timeoutMs (counted for the whole fetch), an answer too large, an answer
-// without valid rates. Needs a QCoreApplication.
+// without valid rates, an answer dated after `date`. Needs a QCoreApplication.
 Rates fetchRates(const RatesConfig& config, QDate date);
 
 // What the window's rate box shows.
 struct ShownRates {
+    // Per one unit of the currency.
     QString euro;
     QString dollar;
     QDate date;         // the rates' own date; invalid when there are none ("0" when off)
@@ -86,9 +89,10 @@ struct ShownRates {
     bool exact = true;  // the rates in force on the date asked for, not an earlier day's
 };
 
-// The mark beside kept rates: empty for rates fetched now; "сохранённый курс" for kept rates
-// of the day asked for; otherwise that they are not that day's ("…, не сегодняшний" when
-// today was asked for).
+// The mark beside the rates: for rates fetched now, empty unless the answer is dated more
+// than four days before the day asked for (then it says so); "сохранённый курс" for kept
+// rates of the day asked for; otherwise that they are not that day's ("…, не сегодняшний"
+// when today was asked for).
 QString keptRatesNote(const ShownRates& shown, QDate today);
 
 // The rates command for a day, with the rates the window shows now (if any).
@@ -97,10 +101,13 @@ QString keptRatesNote(const ShownRates& shown, QDate today);
 //  - keptFirst (a day chosen in the past): the kept rates of that day when there are some,
 //    without fetching.
 //  - Otherwise one fetch; its rates are kept in the database (committed as one unit) and
-//    shown. When it fails, failure holds the reason and the window shows the box; the labels
-//    keep rates fetched for that day a moment ago, or else take the day's kept rates or the
-//    last kept before it, marked; with nothing kept they keep what they show, marked as not
-//    the day's (hyphens stay hyphens).
+//    shown, each divided by its nominal (the service quotes some currencies per 10 or 100
+//    units; the kept rows keep value and nominal as sent). A rate that differs from the
+//    last kept one (dated on or before the answer) more than tenfold is put to confirm;
+//    declined (or with no confirm), the fetch counts as failed and nothing is kept. When it fails,
+//    failure holds the reason and the window shows the box; the labels keep rates fetched for that
+//    day a moment ago, or else take the day's kept rates or the last kept before it, marked; with
+//    nothing kept they keep what they show, marked as not the day's (hyphens stay hyphens).
 struct RatesOutcome {
     std::optional<ShownRates> shown;  // nothing: the labels stay as they are
     QString failure;                  // why the fetch failed; empty when it did not
@@ -108,4 +115,5 @@ struct RatesOutcome {
     bool wroteKept = false;           // the database was committed: lists need reading again
 };
 RatesOutcome obtainRates(Database& db, bool fetchEnabled, const RatesConfig& config, QDate day,
-                         bool keptFirst, const std::optional<ShownRates>& current);
+                         bool keptFirst, const std::optional<ShownRates>& current,
+                         const std::function<bool(const QString& question)>& confirm = {});

@@ -387,7 +387,10 @@ void Tf_work::showRates(QDate day, bool keptFirst) {
     RatesOutcome outcome;
     {
         const BusyCursor busy;
-        outcome = obtainRates(db, MyKurs, readRatesConfig(settingsFile()), day, keptFirst, m_rates);
+        outcome = obtainRates(db, MyKurs, readRatesConfig(settingsFile()), day, keptFirst, m_rates,
+                              [this](const QString& question) {
+                                  return prompts().question(this, "Курс валют", question);
+                              });
         // At start-up nothing else holds the database: reading the kept rates must not leave
         // it locked until the first window opens.
         if (!m_created && db.isConnected()) runAction(this, [this] { db.commit(); });
@@ -957,7 +960,6 @@ void Tf_work::DBGrid5UTF8KeyPress(const QString& typed) {
 // is read in chunks here, the index is built and the lines matched on a thread of the run
 // (it holds its own copy of the texts), and the verdicts are written in one go at the end,
 // so the window stays usable. The index is kept until the price list is read again.
-
 
 namespace {
 

@@ -37,6 +37,7 @@
 #include "store/filter_choice.h"
 #include "store/type_ahead.h"
 #include "ui/action.h"
+#include "ui/background_work.h"
 #include "ui/bounded_text.h"
 #include "ui/busy_cursor.h"
 #include "ui/check_group.h"
@@ -48,6 +49,20 @@
 #include "ui/source_preview.h"
 
 namespace {
+
+// Reads the file on a worker thread, the window waiting with «Прервать» (a large or
+// hostile file must not freeze it); nothing when the user stopped it.
+std::unique_ptr<sources::TableSource> openInBackground(QWidget* window, const QString& path,
+                                                       sources::OpenOptions options) {
+    std::unique_ptr<sources::TableSource> table;
+    const bool finished = runInBackground(
+        window, QStringLiteral("Чтение файла «%1»…").arg(QFileInfo(path).fileName()),
+        "progress_open", [&](const WorkProgressCallback& progress) {
+            options.progress = progress;
+            table = sources::openTable(path, options);
+        });
+    return finished ? std::move(table) : nullptr;
+}
 
 // Rows of the mapping grid, as the main menu entry titles them.
 enum MappingRow { kNameRow = 0, kPriceRow = 1, kArticleRow = 2, kGroupRow = 3, kFirmRow = 4 };
@@ -533,8 +548,10 @@ QString Tf_myimport::encodingChoice() const {
     return cb_encoding->currentIndex() <= 0 ? QString() : cb_encoding->currentText();
 }
 
-void Tf_myimport::openSource(const QString& path, const sources::OpenOptions& options) {
-    Dbf1->setTable(sources::openTable(path, options));
+bool Tf_myimport::openSource(const QString& path, const sources::OpenOptions& options) {
+    auto opened = openInBackground(this, path, options);
+    if (!opened) return false;
+    Dbf1->setTable(std::move(opened));
     const sources::TableSource* table = Dbf1->table();
     const QString encoding = table->encoding();
     cb_encoding->setToolTip(
@@ -559,6 +576,8 @@ void Tf_myimport::openSource(const QString& path, const sources::OpenOptions& op
     fitSourceColumns();
     markLeftOutRecords();
     showSourceRecord(1);
+    if (!table->warning().isEmpty()) prompts().message(this, windowTitle(), table->warning());
+    return true;
 }
 
 // The records the load would leave out with the mapping and the box as they are now are
@@ -640,7 +659,10 @@ void Tf_myimport::BitBtn1Click() {
         options.encoding = encodingChoice();
         options.separator = sources::separatorOfName(cb_separator->currentText());
         options.sheetName = m_wantedSheet;
-        openSource(e_dbf->text(), options);
+        if (!openSource(e_dbf->text(), options)) {
+            e_dbf->clear();
+            return;
+        }
         if (const QString note = Dbf1->table()->encodingNote(); !note.isEmpty())
             prompts().message(this, windowTitle(), note);
     });

@@ -135,7 +135,8 @@ class Tf_myimport : public QWidget {
     QString mappingCell(int row) const;
     pricelist::MappingCells mappingCells() const;
     void setMappingCell(int row, const QString& text);
-    void openSource(const QString& path, const sources::OpenOptions& options);
+    // False when the user stopped the reading: the view is then as it was.
+    bool openSource(const QString& path, const sources::OpenOptions& options);
     void reopenSource();
     void applySourceSettings(qint64 firm);
     void showSourceRecord(int record);

@@ -29,6 +29,7 @@
 #include "store/filter_choice.h"
 #include "store/type_ahead.h"
 #include "ui/action.h"
+#include "ui/background_work.h"
 #include "ui/bounded_text.h"
 #include "ui/busy_cursor.h"
 #include "ui/check_group.h"
@@ -40,6 +41,20 @@
 #include "ui/source_preview.h"
 
 namespace {
+
+// Reads the file on a worker thread, the window waiting with «Прервать» (a large or
+// hostile file must not freeze it); nothing when the user stopped it.
+std::unique_ptr<sources::TableSource> openInBackground(QWidget* window, const QString& path,
+                                                       sources::OpenOptions options) {
+    std::unique_ptr<sources::TableSource> table;
+    const bool finished = runInBackground(
+        window, QStringLiteral("Чтение файла «%1»…").arg(QFileInfo(path).fileName()),
+        "progress_open", [&](const WorkProgressCallback& progress) {
+            options.progress = progress;
+            table = sources::openTable(path, options);
+        });
+    return finished ? std::move(table) : nullptr;
+}
 
 const QString kReplaceCaption = QStringLiteral("Запись текущих данных  объекта (по проекту)");
 const QString kReplaceQuestion =
@@ -629,7 +644,9 @@ void Tf_project::openSource(const QString& path, int sheet) {
     options.encoding = cb_encoding->currentText();
     options.separator = sources::separatorOfName(cb_separator->currentText());
     options.sheetIndex = std::max(sheet, 0);
-    Dbf1->setTable(sources::openTable(full, options));
+    auto opened = openInBackground(this, full, options);
+    if (!opened) return;
+    Dbf1->setTable(std::move(opened));
     e_dbf->setText(QDir::toNativeSeparators(full));
     {
         const QSignalBlocker blocker(cb_sheet);
@@ -645,6 +662,8 @@ void Tf_project::openSource(const QString& path, int sheet) {
                                                         project.value_or(-1)))
         setMappingCells(profile->cells);
     markLeftOutRecords();
+    if (const QString warning = Dbf1->table()->warning(); !warning.isEmpty())
+        prompts().message(this, windowTitle(), warning);
 }
 
 // The records the import would leave out with the mapping and the box as they are now

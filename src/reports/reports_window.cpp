@@ -305,8 +305,10 @@ void Tf_otchet::btn_printClick() {
         const BusyCursor busy;
         const auto data = std::make_shared<const PrintedData>(std::move(*printed));
         const report::ReportTemplate layout = loadPrintTemplate();
-        auto* preview = new report::ReportPreview(
-            report::render(layout, *data->lines, variablesOf(data), {.title = kPrintTitle}), this);
+        auto rendered = report::renderWithProgress(this, layout, *data->lines, variablesOf(data),
+                                                   {.title = kPrintTitle});
+        if (!rendered) return;
+        auto* preview = new report::ReportPreview(std::move(*rendered), this);
         preview->setAttribute(Qt::WA_DeleteOnClose);
         m_preview = preview;
         preview->show();

@@ -2,9 +2,13 @@
 
 // Delimited text (.csv, .txt), as spreadsheets and suppliers' systems export it.
 //
-// Encoding: a BOM says UTF-8 or UTF-16; otherwise text that is valid UTF-8 is UTF-8, and
-// anything else cp1251 or cp866, whichever its bytes read as Russian letters in. A
-// code page chosen in the window wins over all of that (a BOM is still dropped).
+// Encoding: a BOM says UTF-8 or UTF-16; otherwise zero bytes on every other place say
+// UTF-16 (little- or big-endian by which places), text that is valid UTF-8 is UTF-8, text
+// whose non-ASCII characters read as UTF-8 all but a few bytes is UTF-8 too (those bytes
+// shown as «�», and warning() names their records), and anything else cp1251 or cp866,
+// whichever its bytes read as Russian letters in. A code page chosen in the window wins
+// over all of that but a UTF-16 BOM (a BOM is dropped); "utf-16" alone takes the byte
+// order the zero bytes show.
 // Separator: the one of ; , tab that splits the first lines into the same number of
 // fields (more than one) most often; ties go to ; then , then tab. A chosen one wins.
 // Fields follow RFC 4180: a field in double quotes may hold separators, line breaks and

@@ -19,8 +19,27 @@ int repeats(const QXmlStreamAttributes& attributes, QStringView localName) {
     return n < 1 ? 1 : int(std::min<qint64>(n, kMaxRows + qint64(kMaxColumns)));
 }
 
-// The paragraphs of a cell as one text; leaves the reader on the cell's end.
-QString cellParagraphs(QXmlStreamReader& xml) {
+// No cell of a price list comes near this; a file's cell that does is hostile.
+constexpr qsizetype kMaxCellChars = qsizetype(32) << 20;
+
+// Blanks written as <text:s text:c="1000"/> cost twenty bytes of the file for a thousand
+// of the cell: counted against the limits before they are added, so a small file cannot
+// make a cell of gigabytes.
+void spendText(qsizetype& budget, const QString& text, qsizetype characters) {
+    budget -= characters;
+    if (budget < 0) {
+        throw LimitError(
+            QStringLiteral("текст ячеек занял бы больше %1 МБ").arg(kMaxTextBytes >> 20));
+    }
+    if (text.size() + characters > kMaxCellChars) {
+        throw LimitError(
+            QStringLiteral("текст одной ячейки длиннее %1 млн знаков").arg(kMaxCellChars >> 20));
+    }
+}
+
+// The paragraphs of a cell as one text; leaves the reader on the cell's end. budget is
+// what the sheet's text may still grow by.
+QString cellParagraphs(QXmlStreamReader& xml, qsizetype& budget) {
     QString text;
     int depth = 1;
     int paragraphs = 0;
@@ -30,24 +49,31 @@ QString cellParagraphs(QXmlStreamReader& xml) {
             continue;
         }
         if (xml.isCharacters() && depth > 1) {
+            spendText(budget, text, xml.text().size());
             text += xml.text();
             continue;
         }
         if (!xml.isStartElement()) continue;
         const QStringView name = xml.name();
         if (name == u"annotation") {
-            xml.skipCurrentElement();
+            skipElement(xml);
         } else if (name == u"p" || name == u"h") {
-            if (paragraphs++ > 0) text += QLatin1Char('\n');
+            if (paragraphs++ > 0) {
+                spendText(budget, text, 1);
+                text += QLatin1Char('\n');
+            }
             ++depth;
         } else if (name == u"s") {
             const int count = std::clamp(int(attribute(xml.attributes(), u"c").toInt()), 1, 1000);
+            spendText(budget, text, count);
             text += QString(count, QLatin1Char(' '));
             ++depth;
         } else if (name == u"tab") {
+            spendText(budget, text, 1);
             text += QLatin1Char('\t');
             ++depth;
         } else if (name == u"line-break") {
+            spendText(budget, text, 1);
             text += QLatin1Char('\n');
             ++depth;
         } else {
@@ -57,26 +83,26 @@ QString cellParagraphs(QXmlStreamReader& xml) {
     return text;
 }
 
-QByteArray cellValue(QXmlStreamReader& xml, const QXmlStreamAttributes& a) {
+QByteArray cellValue(QXmlStreamReader& xml, const QXmlStreamAttributes& a, qsizetype& budget) {
     const QStringView type = attribute(a, u"value-type");
     if (type == u"float" || type == u"percentage" || type == u"currency") {
-        xml.skipCurrentElement();
+        skipElement(xml);
         return numberText(attribute(a, u"value"));
     }
     if (type == u"date") {
-        xml.skipCurrentElement();
+        skipElement(xml);
         return isoDateText(attribute(a, u"date-value"));
     }
     if (type == u"time") {
-        xml.skipCurrentElement();
+        skipElement(xml);
         return isoDurationText(attribute(a, u"time-value"));
     }
     if (type == u"boolean") {
-        xml.skipCurrentElement();
+        skipElement(xml);
         const QStringView value = attribute(a, u"boolean-value");
         return value == u"true" || value == u"1" ? "ИСТИНА" : "ЛОЖЬ";
     }
-    return cellParagraphs(xml).toUtf8();
+    return cellParagraphs(xml, budget).toUtf8();
 }
 
 // One pass over content.xml: the names of all sheets, and the cells of the sheets
@@ -95,7 +121,7 @@ class ContentReader {
                 const int index = int(names.size());
                 names << name;
                 if (!wanted_(index, name)) {
-                    xml.skipCurrentElement();
+                    skipElement(xml);
                     continue;
                 }
                 SheetCells& cells = sheets[index];
@@ -124,7 +150,7 @@ class ContentReader {
                            xml.name() == u"table-row-group") {
                     ++depth;
                 } else {
-                    xml.skipCurrentElement();
+                    skipElement(xml);
                 }
             }
         }
@@ -133,21 +159,24 @@ class ContentReader {
     void readRow(QXmlStreamReader& xml, SheetCells& cells, int row, int times) {
         std::vector<std::pair<int, QByteArray>> values;
         int column = 0;
+        qsizetype budget = kMaxTextBytes - cells.textBuffer().size();
         while (next(xml)) {
             if (xml.isEndElement()) break;
             if (!xml.isStartElement()) continue;
             const QXmlStreamAttributes a = xml.attributes();
             const int span = repeats(a, u"number-columns-repeated");
             if (xml.name() == u"table-cell") {
-                const QByteArray value = cellValue(xml, a);
+                const QByteArray value = cellValue(xml, a, budget);
                 if (!value.isEmpty()) {
                     for (int i = 0; i < span && column + i < kMaxColumns + 1; ++i)
                         values.emplace_back(column + i, value);
                 }
             } else {
-                xml.skipCurrentElement();  // covered cells of a merged range, and the rest
+                skipElement(xml);  // covered cells of a merged range, and the rest
             }
-            column += span;
+            // Past the sheet's last column the count stops: a value still to come there is
+            // refused by the store, and thousands of huge spans cannot overflow it.
+            column = int(std::min<qint64>(qint64(column) + span, kMaxColumns));
         }
         for (int r = 0; r < times && !values.empty(); ++r)
             for (const auto& [c, value] : values) cells.add(row + r, c, value);
@@ -187,7 +216,9 @@ std::unique_ptr<TableSource> readBook(const ZipArchive& zip, const OpenOptions& 
 }  // namespace
 
 std::unique_ptr<TableSource> openOds(const QString& path, const OpenOptions& options) {
-    return readBook(ZipArchive(path), options);
+    ZipArchive zip(path);
+    zip.setProgress(options.progress);
+    return readBook(zip, options);
 }
 
 std::unique_ptr<TableSource> parseOds(const QString& path, QByteArray bytes,

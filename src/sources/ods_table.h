@@ -4,7 +4,9 @@
 // cells are expanded only where they hold a value (the million empty rows a sheet ends
 // with cost nothing), numbers, percentages and currency amounts by their stored value,
 // dates and times by theirs, booleans as ИСТИНА/ЛОЖЬ, text from its paragraphs (joined
-// by line breaks, comments left out); covered cells of a merged range are empty.
+// by line breaks, comments left out); covered cells of a merged range are empty. A cell
+// of more than 32 M characters (blanks written as <text:s text:c> are counted before they
+// are expanded) and elements nested past kMaxXmlDepth are refused.
 
 #include <QByteArray>
 #include <memory>

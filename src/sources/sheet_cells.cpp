@@ -15,6 +15,18 @@ qsizetype SheetCells::appendText(QByteArrayView utf8) {
     return offset;
 }
 
+void SheetCells::adoptText(QByteArray utf8) {
+    if (!text_.isEmpty()) {
+        appendText(utf8);
+        return;
+    }
+    if (utf8.size() > kMaxTextBytes) {
+        throw LimitError(
+            QStringLiteral("текст ячеек занял бы больше %1 МБ").arg(kMaxTextBytes >> 20));
+    }
+    text_ = std::move(utf8);
+}
+
 void SheetCells::checkPlace(int row, int column) const {
     if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns) {
         throw LimitError(QStringLiteral("ячейка в строке %1, колонке %2 лежит за пределами "

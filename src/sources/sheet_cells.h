@@ -32,6 +32,8 @@ class SheetCells {
   public:
     // Text that cells will refer to by offset (a CSV file, a workbook's shared strings).
     qsizetype appendText(QByteArrayView utf8);
+    // The same for the first text, taken over without a copy (a CSV file's whole text).
+    void adoptText(QByteArray utf8);
     const QByteArray& textBuffer() const { return text_; }
 
     // Cells may come in any order; an empty text is no cell. Throws LimitError.
@@ -95,7 +97,9 @@ class SheetTable : public TableSource {
     QStringList sheetNames() const override { return sheets_; }
     int sheetIndex() const override { return sheet_; }
     QChar separator() const override { return separator_; }
+    QString warning() const override { return warning_; }
 
+    void setWarning(const QString& warning) { warning_ = warning; }
     void setEncoding(const QString& name, bool detected) {
         encoding_ = name;
         encodingDetected_ = detected;
@@ -116,6 +120,7 @@ class SheetTable : public TableSource {
     QStringList sheets_;
     int sheet_ = 0;
     QChar separator_;
+    QString warning_;
 };
 
 }  // namespace sources

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <new>
 
 #include "dbf/dbf_table.h"
 #include "sources/csv_table.h"
@@ -55,24 +56,38 @@ Format formatOf(const QString& path) {
 std::unique_ptr<TableSource> openTable(const QString& path, const OpenOptions& options) {
     const QString full = QFileInfo(path).absoluteFilePath();
     if (!QFileInfo(full).isFile()) throw fileError(full, QStringLiteral("файл не найден"));
-    switch (formatOf(full)) {
-        case Format::Csv:
-            return openCsv(full, options);
-        case Format::Xlsx:
-            return openXlsx(full, options);
-        case Format::Ods:
-            if (isEncryptedOpenDocument(full))
-                throw fileError(full, QStringLiteral("книга защищена паролем"));
-            return openOds(full, options);
-        case Format::Xls:
-            return openXls(full, options);
-        case Format::Dbf:
-            break;
+    try {
+        switch (formatOf(full)) {
+            case Format::Csv:
+                return openCsv(full, options);
+            case Format::Xlsx:
+                return openXlsx(full, options);
+            case Format::Ods:
+                if (isEncryptedOpenDocument(full))
+                    throw fileError(full, QStringLiteral("книга защищена паролем"));
+                return openOds(full, options);
+            case Format::Xls:
+                return openXls(full, options);
+            case Format::Dbf:
+                break;
+        }
+        if (options.encoding.startsWith(QLatin1String("utf-16"), Qt::CaseInsensitive)) {
+            throw fileError(full, QStringLiteral("таблицы DBF не пишутся в кодировке %1: "
+                                                 "выберите другую кодировку")
+                                      .arg(options.encoding));
+        }
+        return openDbf(full, options);
+    } catch (const std::bad_alloc&) {
+        // Not the advice to take fewer records: nothing was taken yet, the file itself is
+        // more than memory holds as read.
+        throw fileError(full, QStringLiteral("файл слишком велик или повреждён: для его "
+                                             "чтения не хватило памяти"));
     }
-    return openDbf(full, options);
 }
 
-QStringList encodingNames() { return dbf::encodingNames(); }
+QStringList encodingNames() {
+    return dbf::encodingNames() << QStringLiteral("utf-16le") << QStringLiteral("utf-16be");
+}
 
 QStringList separatorNames() {
     return {QStringLiteral("авто"), QStringLiteral(";"), QStringLiteral(","), kTab};

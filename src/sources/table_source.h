@@ -14,7 +14,8 @@
 // Formats (openTable() tells them by content first, then by extension):
 //   .dbf               dBase and FoxPro tables (dbf::Table)
 //   .csv .txt          delimited text: separator ; , or tab; quotes as in RFC 4180;
-//                      UTF-8 (with or without BOM), UTF-16 with BOM, cp1251 or cp866
+//                      UTF-8 (with or without BOM), UTF-16 (with or without BOM),
+//                      cp1251 or cp866
 //   .xlsx .xlsm        Office Open XML workbooks, read streaming from the archive
 //   .ods               OpenDocument spreadsheets, read streaming from the archive
 //   .xls               Excel 2.1-2003 workbooks (BIFF2-8), our own reader (xls_table.h)
@@ -22,11 +23,14 @@
 // Whatever cannot be read (a damaged, truncated or hostile file) is refused at open with
 // an Error whose Russian message names the file; the whole table is then in memory in a
 // compact form, so reading a cell never fails for a sheet (a damaged DBF memo can).
+// Limits on cells, rows, columns, text and nesting bound what any file can cost; a file
+// that still exhausts memory is refused as too large or malformed.
 
 #include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -63,6 +67,15 @@ class TableSource {
     virtual int sheetIndex() const { return 0; }
     // The separator a delimited text file was split at; null for other formats.
     virtual QChar separator() const { return {}; }
+    // What the user should know about how the file was read (bytes that did not read in
+    // its encoding, and where); empty when there is nothing to say.
+    virtual QString warning() const { return {}; }
+};
+
+// Reading was stopped through OpenOptions::progress (the user's «Прервать»).
+class Stopped : public Error {
+  public:
+    Stopped() : Error(QStringLiteral("Чтение файла прервано.")) {}
 };
 
 enum class Format { Dbf, Csv, Xlsx, Ods, Xls };
@@ -72,6 +85,9 @@ struct OpenOptions {
     QString sheetName;  // a sheet of this name if the book has one, else sheetIndex
     int sheetIndex = 0;
     QChar separator;  // null: detected
+    // Called now and then while a file is read (from the reading thread): bytes done of
+    // the file or of the part being read; false stops the reading with Stopped.
+    std::function<bool(qint64 done, qint64 total)> progress;
 };
 
 // The format of the file: by its first bytes (zip, OLE compound file, BIFF), else by its
@@ -80,7 +96,8 @@ Format formatOf(const QString& path);
 
 std::unique_ptr<TableSource> openTable(const QString& path, const OpenOptions& options = {});
 
-// The choices of the windows' encoding combo; the first is "авто".
+// The choices of the windows' encoding combo; the first is "авто". The code pages of
+// DBF tables, then "utf-16le" and "utf-16be" (delimited text only).
 QStringList encodingNames();
 // The choices of the separator combo: "авто", ";", ",", "табуляция".
 QStringList separatorNames();

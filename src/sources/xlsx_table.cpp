@@ -1,6 +1,7 @@
 #include "sources/xlsx_table.h"
 
 #include <QStringList>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -78,20 +79,53 @@ QString relationshipId(const QXmlStreamAttributes& attributes) {
 
 bool isTrue(QStringView value) { return value == u"1" || value == u"true"; }
 
-// Excel writes characters XML cannot hold as _xHHHH_.
-QString unescapeExcel(QString text) {
-    qsizetype at = text.indexOf(u"_x");
-    while (at >= 0 && at + 7 <= text.size()) {
-        bool ok = false;
-        const ushort code = text.mid(at + 2, 4).toUShort(&ok, 16);
-        if (ok && text[at + 6] == QLatin1Char('_')) {
-            text.replace(at, 7, QChar(code));
-            at = text.indexOf(u"_x", at + 1);
-        } else {
-            at = text.indexOf(u"_x", at + 2);
+// Elements of the workbook's own namespace (transitional, strict, or none at all in a
+// hand-made book): Excel 2013 and later repeat names such as workbookPr in extension
+// namespaces inside extLst, with other meanings.
+bool isMainElement(const QXmlStreamReader& xml) {
+    const QStringView uri = xml.namespaceUri();
+    return uri.isEmpty() || uri == u"http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
+           uri == u"http://purl.oclc.org/ooxml/spreadsheetml/main";
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Excel writes characters XML cannot hold as _xHHHH_ (UTF-16 units, a pair for a
+// character beyond the first plane). One pass, so a text of a million of them costs no
+// more than its length.
+QByteArray unescapeExcel(QByteArrayView text) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    const auto flush = [&](qsizetype upTo) {
+        if (upTo > copied) out += QString::fromUtf8(text.sliced(copied, upTo - copied));
+    };
+    for (qsizetype at = 0; at + 7 <= text.size();) {
+        if (text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_') {
+            ++at;
+            continue;
         }
+        int code = 0;
+        for (int i = 2; i < 6 && code >= 0; ++i) {
+            const int digit = hexDigit(text[at + i]);
+            code = digit < 0 ? -1 : code * 16 + digit;
+        }
+        if (code < 0) {
+            ++at;
+            continue;
+        }
+        flush(at);
+        out += QChar(char16_t(code));
+        at += 7;
+        copied = at;
     }
-    return text;
+    flush(text.size());
+    return out.toUtf8();
 }
 
 // The text of a string item (<si>, <is>): its <t> elements, phonetic runs aside.
@@ -120,7 +154,7 @@ QByteArray stringItemText(XmlScanner& xml) {
                 break;
         }
     }
-    return text.contains("_x") ? unescapeExcel(QString::fromUtf8(text)).toUtf8() : text;
+    return text.contains("_x") ? unescapeExcel(text) : text;
 }
 
 // "BC12" -> column 54, row 11 (from 0); false when it is not a cell reference.
@@ -167,7 +201,10 @@ class XlsxReader {
 
         const std::vector<Relationship> parts = readRelationships(zip_, workbook);
         if (const Relationship* styles = byType(parts, u"/styles")) readStyles(styles->target);
-        if (const Relationship* strings = byType(parts, u"/sharedStrings"))
+        // A book whose relationships name a shared-strings part it lacks is read without
+        // it (its cells that refer to strings read empty), as other programs read it.
+        if (const Relationship* strings = byType(parts, u"/sharedStrings");
+            strings && zip_.contains(strings->target))
             readSharedStrings(strings->target);
         const QString wanted = sheets_[size_t(shown)].relationship;
         const Relationship* sheet = nullptr;
@@ -189,7 +226,7 @@ class XlsxReader {
     void readWorkbook(const QString& part) {
         zip_.parse(part, kMaxSmallPartBytes, [&](QXmlStreamReader& xml) {
             while (next(xml)) {
-                if (!xml.isStartElement()) continue;
+                if (!xml.isStartElement() || !isMainElement(xml)) continue;
                 if (xml.name() == u"workbookPr") {
                     date1904_ = isTrue(attribute(xml.attributes(), u"date1904"));
                 } else if (xml.name() == u"sheet") {
@@ -201,24 +238,25 @@ class XlsxReader {
     }
 
     void readStyles(const QString& part) {
-        std::vector<std::pair<int, DateKind>> custom;
+        // By id: a styles part may hold hundreds of thousands of formats and of styles.
+        std::unordered_map<int, DateKind> custom;
         zip_.parse(part, kMaxSmallPartBytes, [&](QXmlStreamReader& xml) {
             bool inCellFormats = false;
             while (next(xml)) {
                 if (xml.isEndElement() && xml.name() == u"cellXfs") inCellFormats = false;
-                if (!xml.isStartElement()) continue;
+                if (!xml.isStartElement() || !isMainElement(xml)) continue;
                 const QXmlStreamAttributes a = xml.attributes();
                 if (xml.name() == u"numFmt") {
-                    custom.emplace_back(attribute(a, u"numFmtId").toInt(),
-                                        dateKindOfFormatCode(attribute(a, u"formatCode")));
+                    // A format defined twice counts as its last definition.
+                    custom.insert_or_assign(attribute(a, u"numFmtId").toInt(),
+                                            dateKindOfFormatCode(attribute(a, u"formatCode")));
                 } else if (xml.name() == u"cellXfs") {
                     inCellFormats = true;
                 } else if (inCellFormats && xml.name() == u"xf") {
                     const int id = attribute(a, u"numFmtId").toInt();
-                    DateKind kind = dateKindOfBuiltinFormat(id);
-                    for (const auto& [customId, customKind] : custom)
-                        if (customId == id) kind = customKind;
-                    styleKinds_.push_back(kind);
+                    const auto found = custom.find(id);
+                    styleKinds_.push_back(found != custom.end() ? found->second
+                                                                : dateKindOfBuiltinFormat(id));
                 }
             }
         });
@@ -299,9 +337,7 @@ class XlsxReader {
         } else if (type == "inlineStr") {
             cells_.add(refRow, column, inlineText);
         } else if (type == "str" || type == "e") {
-            cells_.add(
-                refRow, column,
-                value.contains("_x") ? unescapeExcel(QString::fromUtf8(value)).toUtf8() : value);
+            cells_.add(refRow, column, value.contains("_x") ? unescapeExcel(value) : value);
         } else if (type == "b") {
             cells_.add(refRow, column,
                        isTrue(QString::fromLatin1(value.trimmed())) ? "ИСТИНА" : "ЛОЖЬ");
@@ -351,7 +387,9 @@ std::unique_ptr<TableSource> readBook(const ZipArchive& zip, const OpenOptions& 
 }  // namespace
 
 std::unique_ptr<TableSource> openXlsx(const QString& path, const OpenOptions& options) {
-    return readBook(ZipArchive(path), options);
+    ZipArchive zip(path);
+    zip.setProgress(options.progress);
+    return readBook(zip, options);
 }
 
 std::unique_ptr<TableSource> parseXlsx(const QString& path, QByteArray bytes,

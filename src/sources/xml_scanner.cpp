@@ -83,6 +83,23 @@ qsizetype XmlScanner::findSequence(QByteArrayView s, qsizetype from) {
     }
 }
 
+// XML reads every CR LF, and every CR alone, as LF; a CR written as a reference (&#13;,
+// or Excel's _x000D_) stays.
+QByteArrayView XmlScanner::normalizedLineEnds(QByteArrayView raw) {
+    if (raw.indexOf('\r') < 0) return raw;
+    lineBuffer_.clear();
+    lineBuffer_.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\r') {
+            lineBuffer_ += raw[i];
+            continue;
+        }
+        lineBuffer_ += '\n';
+        if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+    }
+    return lineBuffer_;
+}
+
 QByteArrayView XmlScanner::unescape(QByteArrayView raw, QByteArray& into) const {
     if (raw.indexOf('&') < 0) return raw;
     into.clear();
@@ -128,6 +145,11 @@ XmlScanner::Token XmlScanner::next() {
         return Token::End;
     }
     extraAttributes_.clear();
+    if (!sawRoot_ && open_.empty() && pos_ == 0 && !bomChecked_) {
+        // .NET writers start a part with a UTF-8 byte-order mark.
+        bomChecked_ = true;
+        if (ensure(3) && QByteArrayView(buffer_.constData(), 3) == "\xEF\xBB\xBF") pos_ = 3;
+    }
     while (true) {
         if (!ensure(1)) {
             if (!open_.empty()) throw malformed("документ оборван");
@@ -144,7 +166,7 @@ XmlScanner::Token XmlScanner::next() {
                     if (!isSpace(c)) throw malformed("текст вне корневого элемента");
                 continue;
             }
-            text_ = unescape(raw, textBuffer_);
+            text_ = unescape(normalizedLineEnds(raw), textBuffer_);
             return Token::Text;
         }
         if (!ensure(2)) throw malformed("документ оборван");
@@ -182,7 +204,8 @@ XmlScanner::Token XmlScanner::next() {
                 const qsizetype close = findSequence("]]>", 9);
                 if (close < 0) throw malformed("документ оборван");
                 if (open_.empty()) throw malformed("текст вне корневого элемента");
-                text_ = QByteArrayView(buffer_.constData() + pos_ + 9, close - 9);
+                text_ =
+                    normalizedLineEnds(QByteArrayView(buffer_.constData() + pos_ + 9, close - 9));
                 pos_ += close + 3;
                 return Token::Text;
             }
@@ -222,6 +245,7 @@ void XmlScanner::scanTag() {
     const QByteArrayView raw = tag.first(nameEnd);
     if (raw.isEmpty()) throw malformed("тег без имени");
     if (open_.empty() && sawRoot_) throw malformed("второй корневой элемент");
+    if (open_.size() >= size_t(kMaxXmlDepth)) throw malformed("элементы вложены слишком глубоко");
     sawRoot_ = true;
     open_.emplace_back(raw.data(), size_t(raw.size()));
     name_ = localName(raw);

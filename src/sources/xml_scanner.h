@@ -5,8 +5,10 @@
 // QXmlStreamReader on the same part. It takes what well-formed spreadsheet XML holds:
 // elements with attributes, text, CDATA, comments, processing instructions, the five
 // predefined entities and character references. It refuses, with an XmlRefusal, a
-// document type declaration, any other entity reference, mismatched or unclosed tags and
-// a token larger than 64 MB. Names are given without their namespace prefix.
+// document type declaration, any other entity reference, mismatched or unclosed tags,
+// elements nested deeper than kMaxXmlDepth and a token larger than 64 MB. A UTF-8
+// byte-order mark before the document is skipped. Names are given without their
+// namespace prefix.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,6 +20,10 @@
 #include <vector>
 
 namespace sources {
+
+// A sheet needs about ten levels of elements and a cell's rich text a few more; a part
+// nested deeper is hostile (every open element costs memory for its name).
+constexpr int kMaxXmlDepth = 256;
 
 // A part that cannot be read as the XML it should be; the archive names file and part.
 class XmlRefusal : public std::runtime_error {
@@ -55,6 +61,7 @@ class XmlScanner {
     qsizetype findSequence(QByteArrayView s, qsizetype from);
     void scanTag();
     QByteArrayView unescape(QByteArrayView raw, QByteArray& into) const;
+    QByteArrayView normalizedLineEnds(QByteArrayView raw);
 
     Fill fill_;
     QByteArray buffer_;
@@ -66,10 +73,12 @@ class XmlScanner {
     QByteArrayView attributes_;  // the raw text after the name in a start tag
     QByteArrayView text_;
     QByteArray textBuffer_;
+    QByteArray lineBuffer_;
     std::deque<QByteArray> extraAttributes_;  // attribute values with entities undone
     bool pendingEnd_ = false;                 // an empty element <a/> still owes its end
     std::vector<std::string> open_;
     bool sawRoot_ = false;
+    bool bomChecked_ = false;
 };
 
 }  // namespace sources

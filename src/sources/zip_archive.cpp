@@ -3,6 +3,9 @@
 #include <zip.h>
 #include <QFile>
 #include <QIODevice>
+#include <QStringDecoder>
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -31,6 +34,10 @@ QString zipReason(int code) {
             return QStringLiteral("файл защищён паролем");
         case ZIP_ER_MEMORY:
             return QStringLiteral("не хватило памяти");
+        case ZIP_ER_EXISTS:
+            return QStringLiteral(
+                "в архиве две части с одним именем (архив повреждён или "
+                "собран неверно)");
         case ZIP_ER_OPEN:
         case ZIP_ER_READ:
             return QStringLiteral("файл не открывается");
@@ -45,17 +52,26 @@ QString megabytes(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1)
 // hand on more, once the part has given more than its limit.
 class PartDevice : public QIODevice {
   public:
-    PartDevice(zip_file_t* file, qint64 limit) : file_(file), limit_(limit) {
+    using Progress = std::function<bool(qint64, qint64)>;
+    PartDevice(zip_file_t* file, qint64 limit, const Progress& progress = {}, qint64 size = 0)
+        : file_(file), limit_(limit), progress_(progress), size_(size) {
         open(QIODevice::ReadOnly);
     }
     ~PartDevice() override { zip_fclose(file_); }
     bool isSequential() const override { return true; }
     bool overLimit() const { return overLimit_; }
     int zipError() const { return zipError_; }
+    bool stopped() const { return stopped_; }
 
   protected:
     qint64 readData(char* data, qint64 maxSize) override {
-        if (overLimit_ || zipError_) return -1;
+        if (overLimit_ || zipError_ || stopped_) return -1;
+        // An exception must not pass through QXmlStreamReader: the device fails instead,
+        // and parse() says why.
+        if (progress_ && !progress_(total_, size_)) {
+            stopped_ = true;
+            return -1;
+        }
         const zip_int64_t n = zip_fread(file_, data, zip_uint64_t(maxSize));
         if (n < 0) {
             zipError_ = zip_error_code_zip(zip_file_get_error(file_));
@@ -74,16 +90,46 @@ class PartDevice : public QIODevice {
   private:
     zip_file_t* file_;
     qint64 limit_;
+    Progress progress_;
+    qint64 size_;
     qint64 total_ = 0;
     bool overLimit_ = false;
+    bool stopped_ = false;
     int zipError_ = 0;
 };
+
+// The UTF-16 of a part that begins with its byte-order mark or with "<" in UTF-16.
+std::optional<QStringConverter::Encoding> utf16Of(QByteArrayView head) {
+    if (head.startsWith("\xFF\xFE") || head.startsWith(QByteArrayView("<\0", 2)))
+        return QStringConverter::Utf16LE;
+    if (head.startsWith("\xFE\xFF") || head.startsWith(QByteArrayView("\0<", 2)))
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
+}
+
+QString utf16Failure(const QString& part) {
+    return QStringLiteral("часть «%1» повреждена: неверный текст UTF-16").arg(part);
+}
+
+// The depth of the part parse() is reading on this thread: QXmlStreamReader keeps every
+// open element, so a part nested millions deep would take gigabytes.
+struct ParseDepth {
+    const QXmlStreamReader* reader = nullptr;
+    int depth = 0;
+};
+thread_local ParseDepth parseDepth;
 
 }  // namespace
 
 ZipArchive::ZipArchive(const QString& path) : path_(path) {
     int code = 0;
-    archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    const QByteArray name = QFile::encodeName(path);
+    archive_ = zip_open(name.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    // Writers others read leave small inconsistencies (a local header that differs from
+    // the directory); the directory is then taken as it stands. Every part is still
+    // checked as it unpacks: its size against the limit, its data against its checksum.
+    if (!archive_ && code == ZIP_ER_INCONS)
+        archive_ = zip_open(name.constData(), ZIP_RDONLY, &code);
     if (archive_) return;
     // An archive cut short has lost its table of contents at the end: libzip then sees
     // no archive at all, though the file begins as one.
@@ -97,11 +143,16 @@ ZipArchive::ZipArchive(const QString& path, QByteArray bytes)
     : path_(path), bytes_(std::move(bytes)) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source =
-        zip_source_buffer_create(bytes_.constData(), zip_uint64_t(bytes_.size()), 0, &error);
-    if (source) {
-        archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-        if (!archive_) zip_source_free(source);
+    for (const int flags : {ZIP_RDONLY | ZIP_CHECKCONS, ZIP_RDONLY}) {
+        zip_error_fini(&error);
+        zip_error_init(&error);
+        zip_source_t* source =
+            zip_source_buffer_create(bytes_.constData(), zip_uint64_t(bytes_.size()), 0, &error);
+        if (!source) break;
+        archive_ = zip_open_from_source(source, flags, &error);
+        if (archive_) break;
+        zip_source_free(source);
+        if (zip_error_code_zip(&error) != ZIP_ER_INCONS) break;
     }
     int code = zip_error_code_zip(&error);
     zip_error_fini(&error);
@@ -147,6 +198,13 @@ QByteArray ZipArchive::read(const QString& name) const {
     return bytes;
 }
 
+qint64 ZipArchive::sizeOf(qint64 index) const {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive_, zip_uint64_t(index), 0, &stat) != 0) return 0;
+    return (stat.valid & ZIP_STAT_SIZE) ? qint64(stat.size) : 0;
+}
+
 zip_file_t* ZipArchive::openPart(const QString& name, qint64 limit) const {
     const qint64 index = indexOf(name);
     if (index < 0) throw fileError(path_, QStringLiteral("в архиве нет части «%1»").arg(name));
@@ -163,7 +221,9 @@ void ZipArchive::scan(const QString& name, qint64 limit,
         ~Closer() { zip_fclose(file); }
     } part{openPart(name, limit)};
     qint64 total = 0;
-    XmlScanner xml([&](char* buffer, qsizetype capacity) -> qsizetype {
+    const qint64 size = progress_ ? sizeOf(indexOf(name)) : 0;
+    const auto readRaw = [&](char* buffer, qsizetype capacity) -> qsizetype {
+        if (progress_ && !progress_(total, size)) throw Stopped();
         const zip_int64_t n = zip_fread(part.file, buffer, zip_uint64_t(capacity));
         if (n < 0) {
             const int code = zip_error_code_zip(zip_file_get_error(part.file));
@@ -176,6 +236,38 @@ void ZipArchive::scan(const QString& name, qint64 limit,
                                        .arg(name, megabytes(limit)));
         }
         return qsizetype(n);
+    };
+    // The scanner reads UTF-8; a part written in UTF-16 (some writers do) is turned into
+    // UTF-8 on the way, a chunk at a time.
+    bool started = false;
+    std::optional<QStringDecoder> utf16;
+    QByteArray pending;
+    qsizetype pendingAt = 0;
+    XmlScanner xml([&](char* buffer, qsizetype capacity) -> qsizetype {
+        while (pendingAt >= pending.size()) {
+            pending.resize(std::max<qsizetype>(capacity, 4));
+            pendingAt = 0;
+            const qsizetype n = readRaw(pending.data(), pending.size());
+            pending.resize(n);
+            if (!started) {
+                started = true;
+                if (const auto encoding = utf16Of(pending)) utf16.emplace(*encoding);
+            }
+            if (!utf16) {
+                if (n == 0) return 0;
+                break;
+            }
+            if (n == 0) {
+                if (utf16->hasError()) throw fileError(path_, utf16Failure(name));
+                return 0;
+            }
+            pending = QString(utf16->decode(pending)).toUtf8();
+            if (utf16->hasError()) throw fileError(path_, utf16Failure(name));
+        }
+        const qsizetype n = std::min(capacity, pending.size() - pendingAt);
+        std::memcpy(buffer, pending.constData() + pendingAt, size_t(n));
+        pendingAt += n;
+        return n;
     });
     try {
         body(xml);
@@ -187,9 +279,16 @@ void ZipArchive::scan(const QString& name, qint64 limit,
 
 void ZipArchive::parse(const QString& name, qint64 limit,
                        const std::function<void(QXmlStreamReader&)>& body) const {
-    PartDevice device(openPart(name, limit), limit);
+    PartDevice device(openPart(name, limit), limit, progress_,
+                      progress_ ? sizeOf(indexOf(name)) : 0);
     QXmlStreamReader xml(&device);
+    struct DepthScope {
+        ParseDepth saved = parseDepth;
+        explicit DepthScope(const QXmlStreamReader* reader) { parseDepth = {reader, 0}; }
+        ~DepthScope() { parseDepth = saved; }
+    } depthScope(&xml);
     const auto deviceFailure = [&]() -> std::optional<Error> {
+        if (device.stopped()) throw Stopped();
         if (device.overLimit()) {
             return fileError(path_, QStringLiteral("часть «%1» при распаковке занимает больше "
                                                    "допустимых %2 МБ")
@@ -210,7 +309,13 @@ void ZipArchive::parse(const QString& name, qint64 limit,
 }
 
 bool next(QXmlStreamReader& xml) {
-    switch (xml.readNext()) {
+    const QXmlStreamReader::TokenType token = xml.readNext();
+    if (parseDepth.reader == &xml) {
+        if (token == QXmlStreamReader::StartElement && ++parseDepth.depth > kMaxXmlDepth)
+            throw XmlRefusal(QStringLiteral("элементы вложены слишком глубоко"));
+        if (token == QXmlStreamReader::EndElement) --parseDepth.depth;
+    }
+    switch (token) {
         case QXmlStreamReader::DTD:
             throw XmlRefusal(QStringLiteral("XML с объявлением DTD не принимается"));
         case QXmlStreamReader::EntityReference:
@@ -222,6 +327,14 @@ bool next(QXmlStreamReader& xml) {
             return false;
         default:
             return true;
+    }
+}
+
+void skipElement(QXmlStreamReader& xml) {
+    int depth = 1;
+    while (depth > 0 && next(xml)) {
+        if (xml.isStartElement()) ++depth;
+        if (xml.isEndElement()) --depth;
     }
 }
 

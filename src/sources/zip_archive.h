@@ -36,6 +36,11 @@ class ZipArchive {
     ZipArchive& operator=(const ZipArchive&) = delete;
 
     const QString& path() const { return path_; }
+    // Asked as parts unpack (bytes of the part done, of its size); false stops the
+    // reading with Stopped.
+    void setProgress(std::function<bool(qint64, qint64)> progress) {
+        progress_ = std::move(progress);
+    }
     bool contains(const QString& name) const;
     // A small part whole; throws Error when it is missing, damaged or too large.
     QByteArray read(const QString& name) const;
@@ -52,14 +57,21 @@ class ZipArchive {
     void checkSize(qint64 index, const QString& name, qint64 limit) const;
     zip_file_t* openPart(const QString& name, qint64 limit) const;
 
+    qint64 sizeOf(qint64 index) const;
+
     QString path_;
     QByteArray bytes_;
     zip* archive_ = nullptr;
+    std::function<bool(qint64, qint64)> progress_;
 };
 
 // The next token of a part being parsed; false at its end. Throws Error (through the
 // surrounding ZipArchive::parse) for a DTD, an entity reference or malformed XML.
+// Elements nested deeper than kMaxXmlDepth are refused the same way.
 bool next(QXmlStreamReader& xml);
+// Skips the current start element with all it holds, through next() (never
+// QXmlStreamReader::skipCurrentElement, which no depth bound watches).
+void skipElement(QXmlStreamReader& xml);
 // The value of the attribute of this local name, whatever its namespace prefix; a view
 // into attributes, which must outlive it.
 QStringView attribute(const QXmlStreamAttributes& attributes, QStringView localName);

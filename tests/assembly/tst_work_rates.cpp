@@ -77,12 +77,12 @@ class WorkRatesTest : public QObject {
   private Q_SLOTS:
     void fetchedAtStartUpAndOnClick() {
         RatesServer server;
-        server.answer(200, dailyRates("91,9583", "79,1234"));
+        server.answer(200, dailyRates("91,9583", "79,1234", shown(today()).toLatin1()));
         TestProgram t("[forms]\nkurs=1\n" + server.settings());
         t.start();
         Tf_work* w = t.program.f_work;
         QCOMPARE(rates(w), QString("91,9583 79,1234"));
-        QCOMPARE(w->l_kurs_date->text(), QString("на 01.02.2026"));
+        QCOMPARE(w->l_kurs_date->text(), "на " + shown(today()));
         QVERIFY(w->l_kurs_note->isHidden());
         QCOMPARE(server.requests(), 1);
         QCOMPARE(server.lastTarget(), "/scripts/XML_daily.asp?date_req=" + shown(today()));
@@ -90,10 +90,14 @@ class WorkRatesTest : public QObject {
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(w->btn_curr->text(), QString("Получить"));
 
+        // An answer months older than the day asked is shown, and said to be old.
         server.answer(200, dailyRates("92,5", "80,25"));
         w->btn_curr->click();
         QCOMPARE(rates(w), QString("92,5 80,25"));
         QCOMPARE(server.requests(), 2);
+        QVERIFY(!w->l_kurs_note->isHidden());
+        QCOMPARE(w->l_kurs_note->text(),
+                 "служба дала курс на 01.02.2026, а не на " + shown(today()));
     }
 
     // Each way a fetch can fail says why on the box's second line, leaves the rates fetched a
@@ -125,7 +129,7 @@ class WorkRatesTest : public QObject {
         QFETCH(QByteArray, body);
         QFETCH(QString, reason);
         RatesServer server;
-        server.answer(200, dailyRates("91,9583", "79,1234"));
+        server.answer(200, dailyRates("91,9583", "79,1234", shown(today()).toLatin1()));
         TestProgram t("[forms]\nkurs=1\n" + server.settings(700));
         t.start();
         Tf_work* w = t.program.f_work;
@@ -142,7 +146,7 @@ class WorkRatesTest : public QObject {
         w->btn_curr->click();
         checkFailureBox(t, reason);
         QCOMPARE(rates(w), QString("91,9583 79,1234"));
-        QCOMPARE(w->l_kurs_date->text(), QString("на 01.02.2026"));
+        QCOMPARE(w->l_kurs_date->text(), "на " + shown(today()));
         QVERIFY(w->l_kurs_note->isHidden());
         QVERIFY(!QApplication::overrideCursor());
         // The failed fetch has let go of its connection: nothing goes on downloading.
@@ -193,7 +197,7 @@ class WorkRatesTest : public QObject {
 
     void settingsSwitchFetchingOffAndOn() {
         RatesServer server;
-        server.answer(200, dailyRates("91,9583", "79,1234"));
+        server.answer(200, dailyRates("91,9583", "79,1234", shown(today()).toLatin1()));
         TestProgram t("[forms]\nkurs=1\n" + server.settings());
         t.start();
         Tf_work* w = t.program.f_work;
@@ -205,7 +209,7 @@ class WorkRatesTest : public QObject {
         QCOMPARE(rates(w), QString("91,9583 79,1234"));
         QVERIFY(w->l_kurs_note->isHidden());
         // Switched off, the program sends nothing and shows what it kept this morning.
-        server.answer(200, dailyRates("92,5", "80,25"));
+        server.answer(200, dailyRates("92,5", "80,25", shown(today()).toLatin1()));
         w->btn_curr->click();
         QCOMPARE(rates(w), QString("91,9583 79,1234"));
         QCOMPARE(w->l_kurs_note->text(), QString("сохранённый курс"));

@@ -1,4 +1,5 @@
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -28,6 +29,7 @@ class TstDbfTool : public QObject {
   private Q_SLOTS:
     void printsFieldsThenRecords();
     void honoursTheEncodingOption();
+    void readsUtf16TextAsAsked();
     void marksUnreadableCellsAndGoesOn();
     void failsOnBadInput_data();
     void failsOnBadInput();
@@ -55,6 +57,24 @@ void TstDbfTool::honoursTheEncodingOption() {
     QCOMPARE(run.status, 0);
     QVERIFY(run.out.contains("╤тхЄшы№эшъ"));
     QVERIFY(runTool({fixture("undeclared_cp1251.dbf")}).out.contains("Светильник"));
+}
+
+// A price list in UTF-16 without a byte-order mark, as some accounting programs export it.
+void TstDbfTool::readsUtf16TextAsAsked() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("price.csv");
+    QVERIFY(QProcess::execute("/usr/bin/python3",
+                              {"-c",
+                               "import sys; open(sys.argv[1], 'wb').write("
+                               "'Кабель ВВГнг;1577,6\\r\\nЩит;300\\r\\n'.encode('utf-16-be'))",
+                               path}) == 0);
+    for (const QStringList& options : {QStringList{"--encoding", "utf-16"},
+                                       QStringList{"--encoding", "utf-16be"}, QStringList{}}) {
+        const Run run = runTool(QStringList{path} + options);
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.contains("1\tКабель ВВГнг\t1577,6\n"), qPrintable(run.out));
+        QVERIFY2(run.err.contains("кодировка utf-16be"), qPrintable(run.err));
+    }
 }
 
 void TstDbfTool::marksUnreadableCellsAndGoesOn() {

@@ -212,6 +212,30 @@ class PriceListSourcesTest : public QObject {
         QVERIFY(!f.w->Dbf1->table());
         QVERIFY(!f.w->cb_sheet->isEnabled());
     }
+
+    // A hostile file is refused as such, off the window's thread; a file that is UTF-8 but
+    // for two bytes reads as UTF-8, and the window says where the «�» are.
+    void hostileAndDamagedText() {
+        QString why;
+        QVERIFY2(books::run("/usr/bin/python3",
+                            {QStringLiteral(ZELMO_TEST_DATA "/sources/make_hostile.py"),
+                             books.path(), "1", "hostile", "encodings"},
+                            &why),
+                 qPrintable(why));
+        Fixture f;
+        openFile(f, book("deep.ods"));
+        QCOMPARE(f.t.prompts.errors().size(), 1);
+        QVERIFY2(f.t.prompts.errors().first().contains("вложены слишком глубоко"),
+                 qPrintable(f.t.prompts.errors().first()));
+        QVERIFY(!f.t.prompts.errors().first().contains("Не хватило памяти"));
+        openFile(f, book("utf8_two_bad.csv"));
+        QCOMPARE(viewText(f.w, 1, 0), QStringLiteral("Кабель� ВВГнг"));
+        QCOMPARE(f.t.prompts.messages().size(), 1);
+        QVERIFY2(f.t.prompts.messages().first().contains("(записи 2, 4)"),
+                 qPrintable(f.t.prompts.messages().first()));
+        QVERIFY(f.w->cb_encoding->toolTip().contains("utf-8"));
+        QVERIFY(items(f.w->cb_encoding).contains("utf-16le"));
+    }
 };
 
 QTEST_MAIN(PriceListSourcesTest)

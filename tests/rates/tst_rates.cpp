@@ -127,6 +127,10 @@ class TestRates : public QObject {
     void neverAnswers();
     void refused();
     void switchedOff();
+    void nominalDividesTheRate();
+    void answerDatedAfterTheDayAskedIsRefused();
+    void tenfoldChangeIsAsked();
+    void oldAnswerIsSaid();
 };
 
 void TestRates::requestUrl_data() {
@@ -284,6 +288,15 @@ void TestRates::parseRejects_data() {
     QTest::newRow("point") << valCurs(valute("978", "91.9583") + valute("840", "79,1234"));
     QTest::newRow("not a number") << valCurs(valute("978", "н/д") + valute("840", "79,1234"));
     // No opening tag anywhere after the code: the text up to the closing tag is no rate.
+    QTest::newRow("rate of 900 000 000 000 000")
+        << valCurs(valute("978", "91,9583") + valute("840", "900000000000000"));
+    QTest::newRow("rate of 0,0001") << valCurs(valute("978", "0,0001") + valute("840", "79,1234"));
+    QTest::newRow("rate of 0,0001 per one of a nominal of 100") << valCurs(
+        "<Valute><NumCode>840</NumCode><Nominal>100</Nominal><Value>0,01</Value>"
+        "</Valute>");
+    QTest::newRow("nominal not a number") << valCurs(
+        "<Valute><NumCode>840</NumCode><Nominal>сто</Nominal><Value>79,1234</Value>"
+        "</Valute>");
     QTest::newRow("value tag broken")
         << valCurs("<Valute><NumCode>978</NumCode><Name>Евро</Name>91,9583</Value></Valute>" +
                    QStringLiteral("<Valute><NumCode>840</NumCode></Valute>"));
@@ -451,6 +464,123 @@ void TestRates::switchedOff() {
     QCOMPARE(keptRatesNote(*kept.shown, kFirstOfFebruary.addDays(3)),
              QStringLiteral("сохранённый курс, не сегодняшний"));
     QCOMPARE(server.seen().size(), 1);
+}
+
+namespace {
+QByteArray answerOn(const QString& date, const QString& dollarNominal, const QString& dollar) {
+    const QString text =
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?><ValCurs Date=\"%1\">"
+            "<Valute><NumCode>840</NumCode><Nominal>%2</Nominal><Value>%3</Value>"
+            "</Valute>%4</ValCurs>")
+            .arg(date, dollarNominal, dollar, valute("978", "91,9583"));
+    return httpResponse(200, "OK", text.toLatin1());
+}
+
+struct RatesDatabase {
+    QTemporaryDir dir;
+    TestDatabaseTarget target{dir.path()};
+    Database db;
+    RatesDatabase() { target.connect(db); }
+    QStringList kept() {
+        db.commit();
+        return target.query(
+            "select fdate || ' ' || fcode || ' ' || fnominal || ' ' || fvalue "
+            "from trates order by _id");
+    }
+};
+}  // namespace
+
+// The service quotes some currencies per 10 or 100 units: the rate shown, which line sums
+// use, is per one unit; the kept row keeps value and nominal as sent.
+void TestRates::nominalDividesTheRate() {
+    RatesServer server;
+    server.answer(kPath, answerOn("01.02.2026", "100", "7912,34"));
+    RatesDatabase r;
+    const RatesOutcome fetched =
+        obtainRates(r.db, true, configFor(server), kFirstOfFebruary, false, {});
+    QVERIFY2(fetched.failure.isEmpty(), qPrintable(fetched.failure));
+    QCOMPARE(fetched.shown->dollar, QStringLiteral("79,1234"));
+    QCOMPARE(fetched.shown->euro, QStringLiteral("91,9583"));
+    QCOMPARE(r.kept(), QStringList({"2026-02-01 EUR 1 91,9583", "2026-02-01 USD 100 7912,34"}));
+    // Read back from the kept rates, divided the same way.
+    const RatesOutcome kept =
+        obtainRates(r.db, false, configFor(server), kFirstOfFebruary.addDays(1), false, {});
+    QCOMPARE(kept.shown->dollar, QStringLiteral("79,1234"));
+}
+
+void TestRates::answerDatedAfterTheDayAskedIsRefused() {
+    RatesServer server;
+    server.answer(kPath, answerOn("01.01.2099", "1", "79,1234"));
+    try {
+        fetchRates(configFor(server), kFirstOfFebruary);
+        QFAIL("accepted");
+    } catch (const AppError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("дан на 01.01.2099, позже запрошенного "
+                                                     "01.02.2026")),
+                 e.what());
+    }
+    RatesDatabase r;
+    const RatesOutcome outcome =
+        obtainRates(r.db, true, configFor(server), kFirstOfFebruary, false, {});
+    QVERIFY(outcome.failure.contains(QStringLiteral("позже запрошенного")));
+    QVERIFY(!outcome.wroteKept);
+    QVERIFY(!outcome.shown || !outcome.shown->date.isValid() ||
+            outcome.shown->date <= kFirstOfFebruary);
+}
+
+// A rate ten times the last kept one is put to the user; declined, nothing is kept.
+void TestRates::tenfoldChangeIsAsked() {
+    RatesServer server;
+    server.answer(kPath, answerOn("01.02.2026", "1", "79,1234"));
+    RatesDatabase r;
+    QVERIFY(obtainRates(r.db, true, configFor(server), kFirstOfFebruary, false, {}).wroteKept);
+    const QDate next = kFirstOfFebruary.addDays(1);
+    server.answer(kPath, answerOn("02.02.2026", "1", "800,5"));
+    QStringList asked;
+    const RatesOutcome declined =
+        obtainRates(r.db, true, configFor(server), next, false, {}, [&](const QString& question) {
+            asked << question;
+            return false;
+        });
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].contains(QStringLiteral("Курс доллара в ответе службы на 02.02.2026 — "
+                                              "800,5 руб.")),
+             qPrintable(asked[0]));
+    QVERIFY2(asked[0].contains(QStringLiteral("на 01.02.2026 (79,1234 руб.) больше чем в 10 раз")),
+             qPrintable(asked[0]));
+    QVERIFY(declined.failure.contains(QStringLiteral("не приняты")));
+    QCOMPARE(declined.shown->dollar, QStringLiteral("79,1234"));  // the kept rate stands in
+    QCOMPARE(r.kept().size(), 2);
+    const RatesOutcome accepted = obtainRates(r.db, true, configFor(server), next, false, {},
+                                              [](const QString&) { return true; });
+    QVERIFY(accepted.failure.isEmpty());
+    QCOMPARE(accepted.shown->dollar, QStringLiteral("800,5"));
+    QCOMPARE(r.kept().size(), 4);
+    // Nine times the last kept rate is not asked about.
+    server.answer(kPath, answerOn("03.02.2026", "1", "7000"));
+    asked.clear();
+    obtainRates(r.db, true, configFor(server), next.addDays(1), false, {},
+                [&](const QString& question) {
+                    asked << question;
+                    return false;
+                });
+    QCOMPARE(asked, QStringList());
+}
+
+void TestRates::oldAnswerIsSaid() {
+    RatesServer server;
+    RatesDatabase r;
+    const QDate asked(2026, 1, 12);
+    for (const auto& [date, note] :
+         {std::pair{QString("09.01.2026"), QString()},
+          std::pair{QString("31.12.2025"),
+                    QStringLiteral("служба дала курс на 31.12.2025, а не на 12.01.2026")}}) {
+        server.answer(kPath, answerOn(date, "1", "79,1234"));
+        const RatesOutcome outcome = obtainRates(r.db, true, configFor(server), asked, false, {});
+        QVERIFY2(outcome.failure.isEmpty(), qPrintable(outcome.failure));
+        QCOMPARE(keptRatesNote(*outcome.shown, asked), note);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRates)

@@ -142,6 +142,8 @@ class TestReportRender : public QObject {
     void conditions();
     void conditionErrors_data();
     void conditionErrors();
+    void deepConditionsDoNotEndTheProgram();
+    void renderingCanBeStopped();
     void coloursBackgroundsAndFrameWidths();
     void ownLineBreaksGrowTheBand();
     void picturesKeepTheirProportions();
@@ -623,6 +625,12 @@ void TestReportRender::conditionErrors_data() {
                                 << "лишнее «0»";
     QTest::newRow("and without a value") << "and 1"
                                          << "«and»";
+    QTest::newRow("parentheses 4,000 deep")
+        << QString(4000, u'(') + "1" + QString(4000, u')') << "вложены глубже 200 уровней";
+    QTest::newRow("not 2,000 times") << QStringLiteral("not ").repeated(2000) + "1"
+                                     << "вложены глубже 200 уровней";
+    QTest::newRow("4 MB of not") << QStringLiteral("not ").repeated(1'000'000)
+                                 << "условие длиннее 10000 знаков";
 }
 
 void TestReportRender::conditionErrors() {
@@ -631,6 +639,42 @@ void TestReportRender::conditionErrors() {
     const QString error = conditionError(condition);
     QVERIFY2(error.startsWith(QStringLiteral("Условие печати «")), qPrintable(error));
     QVERIFY2(error.contains(detail), qPrintable(error));
+    // The designer shows it under the field: a long condition is named by its start.
+    QVERIFY2(error.size() < 400, qPrintable(error.left(400)));
+    // Printing takes a condition that does not read as holding.
+    QVERIFY(conditionHolds(condition, {}));
+}
+
+// A template damaged or forged to nest a condition a hundred thousand deep is read
+// without running out of stack, in the preview and in the designer alike.
+void TestReportRender::deepConditionsDoNotEndTheProgram() {
+    const QString deep = QString(100'000, u'(') + "1" + QString(100'000, u')');
+    QVERIFY(conditionHolds(deep, {}));
+    QVERIFY(conditionError(deep).contains(QStringLiteral("длиннее")));
+    const QString deepWithinLength = QString(4000, u'(') + "0" + QString(4000, u')');
+    QVERIFY(conditionHolds(deepWithinLength, {}));
+    // 200 levels still read.
+    QVERIFY(!conditionHolds(QString(199, u'(') + "0" + QString(199, u')'), {}));
+    QCOMPARE(conditionError(QStringLiteral("not ").repeated(199) + "0"), QString());
+}
+
+// «Прервать» in the preview's progress: the rendering stops at the next row.
+void TestReportRender::renderingCanBeStopped() {
+    ReportTemplate t;
+    addBand(t, BandKind::Data, 5, {textItem(0, 40, 5, "[fsumm]")});
+    std::vector<std::pair<QString, QString>> many;
+    for (int i = 0; i < 500; ++i) many.push_back({"А", QString::number(i)});
+    int asked = 0;
+    RenderOptions options;
+    options.keepGoing = [&](int done, int total) {
+        ++asked;
+        [&] { QVERIFY(done < total); }();
+        return done < 100;
+    };
+    QVERIFY_THROWS_EXCEPTION(RenderStopped, render(t, rows(many), {}, options));
+    QCOMPARE(asked, 101);
+    options.keepGoing = [](int, int) { return true; };
+    QVERIFY(render(t, rows(many), {}, options).pages.size() > 1);
 }
 
 void TestReportRender::coloursBackgroundsAndFrameWidths() {

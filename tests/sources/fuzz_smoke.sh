@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A short libFuzzer run of each table-source reader (csv, xlsx, ods, xls) over its seeds,
-# for CTest. Arguments: CLANGXX WORKDIR SOURCE_DIR QT_INCLUDE_DIRS(;-separated)
+# A short libFuzzer run of each table-source reader (csv, xlsx, ods, dbf, xls) over its
+# seeds, for CTest: every fuzz target of the readers in one run. The seeds include the
+# reproducers of faults found before (hostile nesting, escapes, spans, encodings). Arguments: CLANGXX WORKDIR SOURCE_DIR QT_INCLUDE_DIRS(;-separated)
 # QT_CORE_LIBRARY. Exits 77 (a skip for CTest) when clang++ or its fuzzer runtime is
 # missing. ZELMO_FUZZ_SECONDS is the time of each reader's run.
 set -euo pipefail
@@ -42,7 +43,18 @@ for source in "${readers[@]}"; do
     objects+=("$object")
 done
 
-for reader in csv xlsx ods xls; do
+# The DBF reader's own entry (tests/dbf/fuzz_dbf.cpp: memo and table in one input) over
+# the DBF seeds.
+mkdir -p "$work/dbf/corpus"
+$launcher "$clangxx" "${flags[@]}" "${includes[@]}" -c "$src/tests/dbf/fuzz_dbf.cpp" \
+    -o "$work/dbf/entry.o" 2>"$work/build.log" || fail
+"$clangxx" "${flags[@]}" "$work/dbf/entry.o" "${objects[@]}" "$qt_core" -lzip \
+    -Wl,-rpath,"$(dirname "$qt_core")" -o "$work/dbf/fuzz" 2>"$work/build.log" || fail
+"$work/dbf/fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 "$work/dbf/corpus" "$src/tests/data/dbf/fuzz_seeds"
+
+readers_to_run=(csv xlsx ods xls)
+for reader in "${readers_to_run[@]}"; do
     mkdir -p "$work/$reader/corpus"
     $launcher "$clangxx" "${flags[@]}" "${includes[@]}" -DZELMO_FUZZ_READER="\"$reader\"" \
         -c "$src/tests/sources/fuzz_sources.cpp" -o "$work/$reader/entry.o" 2>"$work/build.log" ||

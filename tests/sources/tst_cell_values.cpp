@@ -88,7 +88,8 @@ class TstCellValues : public QObject {
         QTest::newRow("month and year") << "mmm yy" << DateKind::Date;
         QTest::newRow("time") << "h:mm:ss" << DateKind::Time;
         QTest::newRow("minutes are not months") << "mm:ss" << DateKind::Time;
-        QTest::newRow("elapsed hours") << "[h]:mm" << DateKind::Time;
+        QTest::newRow("elapsed hours") << "[h]:mm" << DateKind::Elapsed;
+        QTest::newRow("elapsed with a date is a date") << "dd.mm.yyyy [h]:mm" << DateKind::DateTime;
         QTest::newRow("date and time") << "dd/mm/yyyy hh:mm" << DateKind::DateTime;
         QTest::newRow("second section ignored") << "0.00;[Red]dd" << DateKind::None;
     }

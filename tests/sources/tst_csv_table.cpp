@@ -53,7 +53,7 @@ class TstCsvTable : public QObject {
                          {"utf-8-sig", "utf-8", false},
                          {"cp1251", "cp1251", true},
                          {"cp866", "cp866", true},
-                         {"utf-16", "utf-16", false}};
+                         {"utf-16", "utf-16le", false}};
         const struct {
             const char* name;
             QChar separator;

@@ -86,6 +86,13 @@ struct ConditionError {
     QString what;
 };
 
+// Conditions are read by recursion: parentheses and "not" deeper than this would only
+// come from a damaged or hostile template, and would end the program on the stack.
+constexpr int kMaxConditionDepth = 200;
+// A condition is a line typed in the designer; one this long is not (and it is read
+// again for every row of the report).
+constexpr qsizetype kMaxConditionLength = 10'000;
+
 std::vector<Token> tokenize(const QString& text) {
     std::vector<Token> out;
     qsizetype at = 0;
@@ -185,7 +192,7 @@ bool compare(const QString& left, const QString& op, const QString& right) {
 class Condition {
   public:
     Condition(const QString& text, const EvalContext* context)
-        : tokens_(tokenize(text)), context_(context) {}
+        : tokens_(tokenize(checkedLength(text))), context_(context) {}
 
     bool run() {
         const bool value = anyOf();
@@ -195,6 +202,26 @@ class Condition {
     }
 
   private:
+    static const QString& checkedLength(const QString& text) {
+        if (text.size() > kMaxConditionLength) {
+            throw ConditionError{
+                QStringLiteral("условие длиннее %1 знаков").arg(kMaxConditionLength)};
+        }
+        return text;
+    }
+
+    // One level deeper for the life of the guard.
+    struct Deeper {
+        explicit Deeper(int& depth) : depth_(depth) {
+            if (++depth_ > kMaxConditionDepth) {
+                throw ConditionError{QStringLiteral("скобки и «not» вложены глубже %1 уровней")
+                                         .arg(kMaxConditionDepth)};
+            }
+        }
+        ~Deeper() { --depth_; }
+        int& depth_;
+    };
+
     const Token& peek() const { return tokens_[at_]; }
     const Token& take() { return tokens_[at_ < tokens_.size() - 1 ? at_++ : at_]; }
 
@@ -218,12 +245,14 @@ class Condition {
 
     bool negation() {
         if (peek().kind != Token::Not) return comparison();
+        const Deeper guard(depth_);
         take();
         return !negation();
     }
 
     bool comparison() {
         if (peek().kind == Token::Open) {
+            const Deeper guard(depth_);
             take();
             const bool value = anyOf();
             if (take().kind != Token::Close)
@@ -247,6 +276,7 @@ class Condition {
 
     std::vector<Token> tokens_;
     size_t at_ = 0;
+    int depth_ = 0;
     const EvalContext* context_;
 };
 
@@ -267,7 +297,11 @@ QString conditionError(const QString& condition) {
         Condition(condition, nullptr).run();
         return {};
     } catch (const ConditionError& e) {
-        return QStringLiteral("Условие печати «%1» не читается: %2.").arg(condition, e.what);
+        // A message box cannot show megabytes: a long condition is named by its start.
+        constexpr qsizetype kShown = 200;
+        const QString shown =
+            condition.size() > kShown ? condition.left(kShown) + QStringLiteral("…") : condition;
+        return QStringLiteral("Условие печати «%1» не читается: %2.").arg(shown, e.what);
     }
 }
 

@@ -47,7 +47,9 @@ QString expandText(const QString& text, const EvalContext& context, const QStrin
 // are compared as numbers when both read as numbers (decimal comma or point), as texts
 // otherwise; blanks around values do not count. A value alone holds when it is not empty,
 // not "false" and not a number equal to zero. The words and, or, not may also be written
-// и, или, не; case does not matter. An empty condition holds.
+// и, или, не; case does not matter. An empty condition holds. A condition longer than
+// 10,000 characters, or with parentheses and "not" nested more than 200 deep, does not
+// read.
 bool conditionHolds(const QString& condition, const EvalContext& context);
 // Empty when the condition reads; else what is wrong with it, in Russian, for the designer.
 // A condition that does not read holds, so that a slip in it loses nothing from the print.

@@ -1,5 +1,6 @@
 #include "reports/engine/page_paint.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
@@ -102,7 +103,8 @@ QPageLayout pageLayoutOf(const PageSetup& page) {
     return layout;
 }
 
-void writePdf(const RenderedReport& report, const QString& path) {
+bool writePdf(const RenderedReport& report, const QString& path,
+              const std::function<bool(int done, int total)>& keepGoing) {
     QPdfWriter writer(path);
     writer.setTitle(report.title);
     writer.setCreator(QStringLiteral("Zelmo"));
@@ -113,11 +115,18 @@ void writePdf(const RenderedReport& report, const QString& path) {
                            .arg(QFileInfo(path).absoluteFilePath()));
     }
     const double pixelsPerMm = writer.resolution() / 25.4;
-    for (size_t i = 0; i < report.pages.size(); ++i) {
+    const int pages = int(report.pages.size());
+    for (int i = 0; i < pages; ++i) {
+        if (keepGoing && !keepGoing(i, pages)) {
+            painter.end();
+            QFile::remove(path);
+            return false;
+        }
         if (i > 0) writer.newPage();
-        paintPage(painter, report.pages[i], pixelsPerMm);
+        paintPage(painter, report.pages[size_t(i)], pixelsPerMm);
     }
     painter.end();
+    return true;
 }
 
 }  // namespace report

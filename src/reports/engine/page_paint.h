@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QPageLayout>
 #include <QString>
 
@@ -19,6 +21,9 @@ void paintPage(QPainter& painter, const RenderedPage& page, double pixelsPerMm);
 QPageLayout pageLayoutOf(const PageSetup& page);
 
 // Writes every page to a PDF file; throws AppError naming the file when it cannot.
-void writePdf(const RenderedReport& report, const QString& path);
+// keepGoing is asked before each page (done pages of total); false stops the writing,
+// removes the unfinished file and returns false.
+bool writePdf(const RenderedReport& report, const QString& path,
+              const std::function<bool(int done, int total)>& keepGoing = {});
 
 }  // namespace report

@@ -172,12 +172,14 @@ void appendMoved(const RenderedPage& piece, QPointF offset, RenderedPage& page) 
 class Renderer {
   public:
     Renderer(const ReportTemplate& layout, const DataSet& data, const VariableSource& variables,
-             const RenderOptions& options, int pageCount)
+             const RenderOptions& options, int pageCount, int pass = 0, int passes = 1)
         : layout_(layout),
           data_(data),
           variables_(variables),
           options_(options),
-          pageCount_(pageCount) {
+          pageCount_(pageCount),
+          pass_(pass),
+          passes_(passes) {
         for (int level = 0; level < int(layout_.groups.size()); ++level) {
             if (!layout_.groups[size_t(level)].expression.isEmpty() &&
                 (layout_.band(BandKind::GroupHeader, level) ||
@@ -256,8 +258,10 @@ class Renderer {
         // "New page" breaks between the rows, or groups, of one range: the first follows
         // what stands before it (the title, the headers of its outer groups).
         if (depth == levels_.size()) {
-            for (int row = range.first; row <= range.last; ++row)
+            for (int row = range.first; row <= range.last; ++row) {
+                checkKeepGoing(row);
                 place(BandKind::Data, row, {}, 0, row > range.first);
+            }
             return;
         }
         const int level = levels_[depth];
@@ -378,11 +382,19 @@ class Renderer {
         return c;
     }
 
+    void checkKeepGoing(int row) const {
+        if (!options_.keepGoing) return;
+        const int rows = data_.rowCount();
+        if (!options_.keepGoing(pass_ * rows + row, passes_ * rows)) throw RenderStopped{};
+    }
+
     const ReportTemplate& layout_;
     const DataSet& data_;
     const VariableSource& variables_;
     const RenderOptions& options_;
     const int pageCount_;
+    const int pass_;
+    const int passes_;
     // The group levels that group rows, outermost first.
     std::vector<int> levels_;
     std::vector<OpenGroup> open_;
@@ -441,13 +453,15 @@ RenderedReport render(const ReportTemplate& layout, const DataSet& data,
         const VariableSource askOriginal = [&](const QString& name, int row) {
             return variables ? variables(name, gathered.originalRow(row)) : std::nullopt;
         };
-        const int pageCount = int(Renderer(layout, gathered, askOriginal, options, 0).run().size());
-        return {options.title, Renderer(layout, gathered, askOriginal, options, pageCount).run(),
+        const int pageCount =
+            int(Renderer(layout, gathered, askOriginal, options, 0, 0, 2).run().size());
+        return {options.title,
+                Renderer(layout, gathered, askOriginal, options, pageCount, 1, 2).run(),
                 layout.page};
     }
     // The page count is known only after a first run; the second run prints it.
-    const int pageCount = int(Renderer(layout, data, variables, options, 0).run().size());
-    return {options.title, Renderer(layout, data, variables, options, pageCount).run(),
+    const int pageCount = int(Renderer(layout, data, variables, options, 0, 0, 2).run().size());
+    return {options.title, Renderer(layout, data, variables, options, pageCount, 1, 2).run(),
             layout.page};
 }
 

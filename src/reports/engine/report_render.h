@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "reports/engine/data_set.h"
@@ -76,7 +77,13 @@ struct RenderedReport {
 struct RenderOptions {
     QString title;
     QDate date = QDate::currentDate();
+    // Asked as the rows are laid out (a report is laid out twice or three times: done
+    // counts over all of it); false stops the rendering with RenderStopped.
+    std::function<bool(int done, int total)> keepGoing;
 };
+
+// The rendering was stopped by keepGoing (the user's «Прервать»): nothing to show.
+struct RenderStopped {};
 
 // The report title comes first on the first page, then the page header on every page.
 // Each group of rows is framed by its level's group header and footer: when a row begins

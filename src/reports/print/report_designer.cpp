@@ -1495,9 +1495,10 @@ void ReportDesigner::act_saveClick() { save(); }
 void ReportDesigner::act_previewClick() {
     static const TableDataSet noRows(kitLineFields(), {});
     const DataSet& data = report_.data ? *report_.data : noRows;
-    auto* preview = new ReportPreview(
-        report::render(layout_, data, report_.variables, {report_.title, QDate::currentDate()}),
-        this);
+    auto rendered = renderWithProgress(this, layout_, data, report_.variables,
+                                       {report_.title, QDate::currentDate(), {}});
+    if (!rendered) return;
+    auto* preview = new ReportPreview(std::move(*rendered), this);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->show();
 }

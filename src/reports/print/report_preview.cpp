@@ -20,6 +20,7 @@
 #include "reports/print/screen_fit.h"
 #include "store/app_error.h"
 #include "ui/prompts.h"
+#include "ui/work_progress.h"
 
 namespace report {
 
@@ -374,9 +375,24 @@ void ReportPreview::btn_pdfClick() {
                                 .arg(QFileInfo(path).absoluteFilePath())))
         return;
     try {
-        writePdf(report_, path);
+        WorkProgress progress(this, QStringLiteral("Запись отчёта в PDF…"), "progress_pdf");
+        writePdf(report_, path,
+                 [&progress](int done, int total) { return progress.step(done, total); });
     } catch (const AppError& e) {
         prompts().error(this, e.message());
+    }
+}
+
+std::optional<RenderedReport> renderWithProgress(QWidget* parent, const ReportTemplate& layout,
+                                                 const DataSet& data,
+                                                 const VariableSource& variables,
+                                                 RenderOptions options) {
+    WorkProgress progress(parent, QStringLiteral("Построение отчёта…"), "progress_render");
+    options.keepGoing = [&progress](int done, int total) { return progress.step(done, total); };
+    try {
+        return render(layout, data, variables, options);
+    } catch (const RenderStopped&) {
+        return std::nullopt;
     }
 }
 

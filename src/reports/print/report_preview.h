@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "reports/engine/report_render.h"
 
@@ -88,5 +89,12 @@ class ReportPreview : public QWidget {
     int match_ = -1;
     bool shownOnce_ = false;
 };
+
+// render() with the progress dialog «Построение отчёта…» and its «Прервать»: nothing
+// when the user stopped it.
+std::optional<RenderedReport> renderWithProgress(QWidget* parent, const ReportTemplate& layout,
+                                                 const DataSet& data,
+                                                 const VariableSource& variables,
+                                                 RenderOptions options);
 
 }  // namespace report

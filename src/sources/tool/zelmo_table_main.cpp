@@ -4,12 +4,14 @@
 // under its first name. The first line holds the column names, each further line one
 // record, its number first; cells are tab-separated UTF-8, with a tab, a line break or a
 // backslash inside a value written as \t, \n (\r) and \\. The sheet is counted from 1.
+// --encoding takes the names of the windows' list, and "utf-16" (its byte order as the
+// text shows it).
 
 #include <QString>
 #include <QStringList>
 #include <cstdio>
-#include <optional>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "dbf/dbf_table.h"
@@ -135,6 +137,8 @@ int main(int argc, char** argv) {
         print(info + "записей: " + std::to_string(table->recordCount()) +
                   (unreadable ? ", не прочитано ячеек: " + std::to_string(unreadable) : "") + "\n",
               stderr);
+        if (!table->warning().isEmpty())
+            print("zelmo-table: " + table->warning().toStdString() + "\n", stderr);
     } catch (const sources::Error& e) {
         print(std::string("zelmo-table: ") + e.what() + "\n", stderr);
         return 1;
