@@ -642,15 +642,31 @@ class PostgresBackend : public Backend {
     void createTables() {
         static const QRegularExpression name(QStringLiteral("if not exists (\\w+)"));
         QStringList missing;
+        QStringList speedUps;
         for (const QString& sql : schemaStatements(DatabaseDriver::Postgres)) {
             const QString table = name.match(sql).captured(1);
-            if (table.isEmpty() || !tableExists(table)) missing << sql;
+            if (!table.isEmpty() && tableExists(table)) continue;
+            // An index on a table that is already there only makes lists faster: a role
+            // that may not create it still works, until the owner's program adds it.
+            const bool speedUp = sql.startsWith(QLatin1String("create index")) &&
+                                 tableExists(sql.section(QLatin1String(" on "), 1, 1)
+                                                 .section(u' ', 0, 0));
+            (speedUp ? speedUps : missing) << sql;
         }
-        if (missing.isEmpty()) return;
+        if (!missing.isEmpty()) createInOneUnit(missing);
+        for (const QString& sql : speedUps) {
+            try {
+                createInOneUnit({sql});
+            } catch (const AppError&) {
+            }
+        }
+    }
+
+    void createInOneUnit(const QStringList& statements) {
         run("begin");
         try {
             run("select pg_advisory_xact_lock(1280072013, 0)");
-            for (const QString& sql : missing) run(sql.toUtf8().constData());
+            for (const QString& sql : statements) run(sql.toUtf8().constData());
             run("commit");
         } catch (...) {
             PQclear(PQexec(m_conn, "rollback"));

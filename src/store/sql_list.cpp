@@ -109,17 +109,23 @@ void SqlList::open() {
 void SqlList::reread() {
     if (!m_open) return;
     // The query runs before the rows go; when it or its first rows fail (SQLite says so
-    // only at the first row), the rows read before are put back.
+    // only at the first row), the rows read before, in order and ahead, are put back.
     std::unique_ptr<store::RowCursor> cursor = query();
     const bool wasWhole = atEnd() && m_readError.isEmpty();
     const std::optional<qint64> id = m_current >= 0 ? currentId() : m_keptId;
     Q_EMIT aboutToChange();
     finalize();
     QStringList columns = std::exchange(m_columns, {});
-    QByteArray text = std::exchange(m_text, {});
-    std::vector<quint32> cellEnd = std::exchange(m_cellEnd, {});
-    std::vector<quint32> rowStart = std::exchange(m_rowStart, {0});
+    Rows head = std::exchange(m_head, {});
+    Rows ahead = std::exchange(m_ahead, {});
+    Rows currentCells = std::exchange(m_currentCells, {});
+    const int aheadFirst = m_aheadFirst;
+    const int total = m_total;
+    const qint64 lastId = m_lastId;
     const int current = std::exchange(m_current, -1);
+    dropAhead();
+    m_wanted = -1;
+    m_aheadFailed = false;
     m_keptId = id;
     m_cursor = std::move(cursor);
     m_columns = m_cursor->columns();
@@ -127,12 +133,16 @@ void SqlList::reread() {
     try {
         readRows(kFirstChunk);
         m_current = isEmpty() ? -1 : std::max(0, rowOfKeptId());
+        keepCurrentCells();
     } catch (const AppError& e) {
         finalize();
         m_columns = std::move(columns);
-        m_text = std::move(text);
-        m_cellEnd = std::move(cellEnd);
-        m_rowStart = std::move(rowStart);
+        m_head = std::move(head);
+        m_ahead = std::move(ahead);
+        m_currentCells = std::move(currentCells);
+        m_aheadFirst = aheadFirst;
+        m_total = total;
+        m_lastId = lastId;
         m_current = current;
         m_keptId.reset();
         // Rows of a list that was still being read are not the whole list.

@@ -80,9 +80,12 @@ class PostgresFailuresTest : public QObject {
             [&] { db.transact([&] { db.exec("insert into tshort values (?)", {"длинно"}); }); });
         QVERIFY2(message.startsWith("Значение слишком длинное для поля базы данных."),
                  qPrintable(message));
-        // A role that may read but not write: its tables exist, so it creates nothing.
+        // A role that may read but not write: its tables exist, so it creates nothing. An
+        // index a newer program adds to a table that is there (the owner's program makes it)
+        // does not keep such a role out.
         const QString role = target->databaseName() + "_reader";
         db.transact([&] {
+            db.exec("drop index if exists tcomponents_fdescr");
             db.exec("create role " + role + " login");
             db.exec("grant select on all tables in schema public to " + role);
         });
@@ -90,6 +93,7 @@ class PostgresFailuresTest : public QObject {
             Database reader;
             reader.setConnection(on(maintenance + " user=" + role));
             QCOMPARE(column(reader, "select count(*) from tgroups"), QStringList{"0"});
+            QCOMPARE(column(reader, "select count(*) from tcomponents"), QStringList{"0"});
             message = failure([&] {
                 reader.transact([&] { reader.exec("insert into tgroups (fdescr) values ('x')"); });
             });
