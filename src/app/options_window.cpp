@@ -14,7 +14,7 @@ Tf_options::Tf_options(TaForm1& mainWindow, Tf_work& work, QWidget* parent)
     : QWidget(parent, Qt::Window), m_main(mainWindow), m_work(work) {
     setObjectName("f_options");
     setWindowTitle("Настройки");
-    setFixedSize(276, 156);
+    resize(276, 156);
 
     chbx_kurs = new QCheckBox("Получать курсы");
     chbx_kurs->setObjectName("chbx_kurs");
