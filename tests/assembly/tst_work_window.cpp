@@ -1087,6 +1087,42 @@ class WorkWindowTest : public QObject {
         typeText(w->DBGrid3, "Бе");
         QCOMPARE(w->SQL_firms.field(u"fdescr"), QString("Бета"));
     }
+
+    // An estimator with a loaded kit types a line's name to find it: the grid moves to the
+    // line and no cell is overwritten; F2 and Enter open the cell for editing.
+    void typingInTheKitGridSearchesIt() {
+        Workbench b;
+        Tf_work* w = b.w;
+        b.selectObject("Корпус А");
+        w->btn_add_compo->click();
+        QTableWidget* grid = w->StringGrid1;
+        QVERIFY(grid->rowCount() >= 2);
+        QStringList before;
+        for (int line = 1; line <= grid->rowCount(); ++line) before << kitLine(w, line);
+        const QString wanted = kitCell(w, grid->rowCount(), kit::kName).left(3);
+        int expected = 0;
+        while (!kitCell(w, expected + 1, kit::kName).startsWith(wanted)) ++expected;
+        QVERIFY(expected > 0);
+        grid->setFocus();
+        grid->setCurrentCell(0, 1);
+        typeText(grid, wanted);
+        QCOMPARE(grid->currentRow(), expected);
+        QCOMPARE(grid->currentColumn(), 1);
+        QStringList after;
+        for (int line = 1; line <= grid->rowCount(); ++line) after << kitLine(w, line);
+        QCOMPARE(after, before);
+        const auto editing = [&] {
+            const auto* editor = grid->viewport()->findChild<QLineEdit*>();
+            return editor && editor->isVisible();
+        };
+        QVERIFY(!editing());
+        QTest::keyClick(grid, Qt::Key_F2);
+        QTRY_VERIFY(editing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!editing());
+        QTest::keyClick(grid, Qt::Key_Return);
+        QTRY_VERIFY(editing());
+    }
 };
 
 QTEST_MAIN(WorkWindowTest)
