@@ -11,8 +11,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev qt6-translations-l10n
   # spreadsheet export: UNO headers and cppumaker, and the desktop Calc (which also runs
   # headless for the tests). Not libreoffice-calc-nogui: it conflicts with the desktop
-  # office and cannot show the sheet it makes.
-  libreoffice-dev libreoffice-calc
+  # office and cannot show the sheet it makes. The Russian language pack gives the office
+  # Russian menus and questions (it follows the user's language; it replaces nothing).
+  libreoffice-dev libreoffice-calc libreoffice-l10n-ru
   # tests: independent DBF writer and reader, PDF text, fonts, SQLite shell
   python3 python3-dbf python3-dbfread poppler-utils fonts-dejavu-core sqlite3
   # workbooks (.xlsx, .ods) and the tests' independent workbook writers and readers

@@ -23,7 +23,8 @@ set(zelmo_sanitized_tests
 set(zelmo_sanitize_flags -O1 -fsanitize=address,undefined -fno-omit-frame-pointer
     -fno-sanitize-recover=all)
 set(zelmo_sanitized_env
-    "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+    "QT_QPA_PLATFORM=offscreen:configfile=${zelmo_test_screen}"
+    "LC_ALL=C.UTF-8"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_init_order=1"
     "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")

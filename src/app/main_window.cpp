@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTableWidget>
 #include <algorithm>
+#include <utility>
 
 #include "app/options_window.h"
 #include "app/window_placement.h"
@@ -45,10 +47,14 @@ void writeMappingTitles(QTableWidget* grid, const DbGrid* source, const QList<in
 
 }  // namespace
 
-int toInteger(const QString& text) {
+int toInteger(const QString& text, const QString& key) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
-    if (!ok) throw AppError(QStringLiteral("\"%1\" is an invalid integer").arg(text));
+    if (!ok)
+        throw AppError(
+            QStringLiteral("Значение «%1» ключа %2 в разделе [%3] файла настроек «%4» — не целое "
+                           "число. Исправьте или удалите эту строку файла.")
+                .arg(text, key, kSettingsSection, QFileInfo(kSettingsFile).absoluteFilePath()));
     return value;
 }
 
@@ -80,6 +86,9 @@ TaForm1::TaForm1(QWidget* parent) : QMainWindow(parent) {
         connect(action, &QAction::triggered, this, e.handler);
     }
     setFixedWidth(458);
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(1000);
+    connect(&m_saveTimer, &QTimer::timeout, this, &TaForm1::saveUserGeometry);
     FormCreate();
 }
 
@@ -92,6 +101,11 @@ void TaForm1::setWindows(Tf_myimport* myimport, Tf_project* project, Tf_work* wo
     f_work = work;
     f_otchet = otchet;
     f_options = options;
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{myimport, project, work, otchet, options}) {
+        m_wanted[window] = window->size();
+        window->installEventFilter(this);
+    }
 }
 
 QString TaForm1::ReadVersion() { return QStringLiteral(ZELMO_VERSION); }
@@ -125,9 +139,9 @@ void TaForm1::MyINIT() {
         (refused.isEmpty() ? settings.title() : QStringLiteral("база данных не выбрана")));
     m_connection.setDataOpen([this] { DataOpen1(); });
 
-    const int top = toInteger(ini.read(kSettingsSection, "form1_top", "10"));
+    const int top = toInteger(ini.read(kSettingsSection, "form1_top", "10"), "form1_top");
     move(x(), top);
-    const int left = toInteger(ini.read(kSettingsSection, "form1_left", "10"));
+    const int left = toInteger(ini.read(kSettingsSection, "form1_left", "10"), "form1_left");
     move(left, y());
     setFixedHeight(40);
     MyKurs = true;
@@ -179,17 +193,93 @@ void TaForm1::keepOnScreen() {
     const QRect frame = frameGeometry();
     const QRect fitted = fitInside(frame, availableAreaFor(frame));
     if (fitted != frame) move(fitted.topLeft());
+    // Until the window manager has framed the window its title bar is not counted: the
+    // window is checked again once the frame is known.
+    m_frameChecked = !frameMargins(this).isNull();
 }
 
-void TaForm1::place(QWidget* window) const {
+namespace {
+
+// The least frame a window can be given: what its layout needs, and its border.
+QSize leastFrame(const QWidget* window, const QMargins& margins) {
+    return window->minimumSizeHint().expandedTo(window->minimumSize()).grownBy(margins);
+}
+
+}  // namespace
+
+// A window the user has placed comes back where the user left it, whole on the screen;
+// one never placed stands below the main window, as large as it wants where the screen
+// has room, smaller where it has not. A window on the screen already stays where it is.
+void TaForm1::place(QWidget* window) {
+    if (window->isVisible()) return;
     QMargins margins = frameMargins(window);
     if (margins.isNull()) margins = frameMargins(this);
-    const QSize frameSize = window->size().grownBy(margins);
-    window->move(workingWindowPosition(pos(), height(), geometry(), frameSize,
-                                       availableAreaFor(frameGeometry())));
+    const QSize least = leastFrame(window, margins);
+    QRect frame;
+    if (const std::optional<QRect> stored = userGeometry(window)) {
+        const QRect storedFrame(stored->topLeft(), stored->size().grownBy(margins));
+        // The screen it was left on, when that screen is still there; else the main window's.
+        const QRect area = QGuiApplication::screenAt(storedFrame.center())
+                               ? availableAreaFor(storedFrame)
+                               : availableAreaFor(frameGeometry());
+        frame = restoredFrame(storedFrame, least, area);
+    } else {
+        frame = workingWindowFrame(frameGeometry(), m_wanted.value(window).grownBy(margins), least,
+                                   availableAreaFor(frameGeometry()));
+    }
+    window->resize(frame.size().shrunkBy(margins));
+    window->move(frame.topLeft());
+    m_placed[window] = QRect(window->pos(), window->size());
 }
 
+// The geometry the user last gave the window in this run, else the one kept in the
+// settings file; nullopt when the window has never been placed by the user.
+std::optional<QRect> TaForm1::userGeometry(QWidget* window) const {
+    if (m_userGeometry.contains(window)) return m_userGeometry.value(window);
+    return parseGeometry(
+        IniFile(kSettingsFile).read(kSettingsSection, window->objectName(), QString()));
+}
+
+// A window the user moves or sizes keeps that place for the next time it is shown, in
+// this run and, through the settings file, in the next. The file is written a moment after
+// the window comes to rest, not at every step of a drag.
+void TaForm1::noteUserGeometry(QWidget* window) {
+    if (!m_placed.contains(window) || !window->isVisible() || window->isMinimized() ||
+        window->isMaximized() || window->isFullScreen())
+        return;
+    const QRect now(window->pos(), window->size());
+    if (now == m_placed.value(window)) return;
+    m_placed[window] = now;
+    m_userGeometry[window] = now;
+    m_wanted[window] = now.size();
+    m_unsaved.insert(window);
+    m_saveTimer.start();
+}
+
+void TaForm1::saveUserGeometry() {
+    m_saveTimer.stop();
+    const QSet<QWidget*> windows = std::exchange(m_unsaved, {});
+    if (windows.isEmpty()) return;
+    try {
+        IniFile ini(kSettingsFile);
+        for (QWidget* window : windows)
+            ini.write(kSettingsSection, window->objectName(),
+                      geometryText(m_userGeometry.value(window)));
+    } catch (const AppError&) {
+        // Only where the windows stand is lost; they stay as the user left them.
+    }
+}
+
+bool TaForm1::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        watched->isWidgetType())
+        noteUserGeometry(static_cast<QWidget*>(watched));
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// Shown again: a minimised window comes back to its size, and in front.
 void TaForm1::bringUp(QWidget* window) const {
+    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();
@@ -252,7 +342,19 @@ void TaForm1::showEvent(QShowEvent* event) {
     keepOnScreen();
 }
 
+// The window manager frames a window after it is shown; the frame is known at the move
+// that follows.
+bool TaForm1::event(QEvent* event) {
+    const bool done = QMainWindow::event(event);
+    if (!m_frameChecked && isVisible() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        !frameMargins(this).isNull())
+        keepOnScreen();
+    return done;
+}
+
 void TaForm1::closeEvent(QCloseEvent* event) {
+    saveUserGeometry();
     QMainWindow::closeEvent(event);
     QApplication::quit();
 }

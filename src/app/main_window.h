@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
+#include <QRect>
+#include <QSet>
+#include <QTimer>
+#include <optional>
 
 #include "store/database.h"
 
@@ -44,14 +49,19 @@ class TaForm1 : public QMainWindow {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void FormCreate();
     void MyINIT();
     // The whole main window on the available screen area, wherever the settings put it.
     void keepOnScreen();
-    void place(QWidget* window) const;
+    void place(QWidget* window);
     void bringUp(QWidget* window) const;
+    std::optional<QRect> userGeometry(QWidget* window) const;
+    void noteUserGeometry(QWidget* window);
+    void saveUserGeometry();
 
     Database m_connection;
     QString m_myDir;
@@ -60,8 +70,17 @@ class TaForm1 : public QMainWindow {
     Tf_work* f_work = nullptr;
     Tf_otchet* f_otchet = nullptr;
     Tf_options* f_options = nullptr;
+    bool m_frameChecked = false;
+    // Per working window, each a geometry as pos() and size() give it: the size it asks
+    // for when placed below the main window, the geometry the program last gave it, and
+    // the one the user gave it in this run.
+    QHash<QWidget*, QSize> m_wanted;
+    QHash<QWidget*, QRect> m_placed;
+    QHash<QWidget*, QRect> m_userGeometry;
+    QSet<QWidget*> m_unsaved;  // given by the user, not yet in the settings file
+    QTimer m_saveTimer;
 };
 
-// An integer setting as the settings store converts it: a whole decimal number
-// or the failure ""<text>" is an invalid integer".
-int toInteger(const QString& text);
+// An integer setting of the settings file: a whole decimal number, or an AppError that
+// names the text, the key and the file.
+int toInteger(const QString& text, const QString& key);

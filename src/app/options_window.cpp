@@ -18,7 +18,7 @@ Tf_options::Tf_options(TaForm1& mainWindow, Tf_work& work, QWidget* parent)
     : QWidget(parent, Qt::Window), m_main(mainWindow), m_work(work) {
     setObjectName("f_options");
     setWindowTitle("Настройки");
-    setFixedSize(276, 236);
+    resize(276, 236);
 
     chbx_kurs = new QCheckBox("Получать курсы");
     chbx_kurs->setObjectName("chbx_kurs");

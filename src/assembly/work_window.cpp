@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
@@ -190,7 +192,6 @@ Tf_work::Tf_work(Database& db, QWidget* parent)
     btn_add_compo3 = namedButton("btn_add_compo3", "Рассчитать объест");
     l_itogo = namedLabel("l_itogo", QString(11, '-'));
     l_kit_total = namedLabel("l_kit_total", QString());
-    l_kit_total->setParent(this);
     DBGrid2->setItemDelegateForColumn(2, new MoneyDelegate(DBGrid2));
     DBGrid4->setItemDelegateForColumn(2, new MoneyDelegate(DBGrid4));
 
@@ -199,8 +200,22 @@ Tf_work::Tf_work(Database& db, QWidget* parent)
     m_topPanel = buildTopPanel();
     buildKitGrid();
     connectHandlers();
-    // Smaller, the top controls would overlap and the kit would have no room.
-    setMinimumSize(m_topPanel->minimumSizeHint().width(), kKitGridTop + 100);
+    // The lists above and the kit below trade height as the user drags the bar between
+    // them; both grow with the window.
+    auto* split = new QSplitter(Qt::Vertical);
+    split->setObjectName("split_kit");
+    split->setChildrenCollapsible(false);
+    split->addWidget(m_topPanel);
+    split->addWidget(StringGrid1);
+    split->setSizes({555, 280});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 0, 8, 4);
+    layout->setSpacing(2);
+    layout->addWidget(split, 1);
+    // The running total of the kit stands on a line of its own under the kit grid, where
+    // the row of the kit commands has no room left for it.
+    layout->addWidget(l_kit_total);
+    // The size it opens with where the screen has room.
     resize(1293, 859);
     ratesInForce() = {};
     kitIsSaved();
@@ -229,10 +244,10 @@ QWidget* Tf_work::buildTopPanel() {
     rateGrid->addWidget(btn_curr, 4, 0, 1, 3);
     rateGrid->setColumnStretch(1, 1);
     auto* search = layoutOf<QVBoxLayout>({new QLabel("Наименование модели"), Edit1, BitBtn1});
-    auto* aside = new QVBoxLayout;
-    aside->addWidget(group("Курс валют", rateGrid));
-    aside->addWidget(group("Поиск по модели", search));
-    aside->addStretch();
+    // Side by side, so that the lists above the kit need little height on a laptop's screen.
+    auto* aside = new QHBoxLayout;
+    aside->addWidget(group("Курс валют", rateGrid), 0, Qt::AlignTop);
+    aside->addWidget(group("Поиск по модели", search), 0, Qt::AlignTop);
     auto* lookups = new QHBoxLayout;
     lookups->addWidget(group("Поставщики", layoutOf<QVBoxLayout>({DBGrid3})), 1);
     lookups->addWidget(group("Группы изделий", layoutOf<QVBoxLayout>({DBGrid5})), 1);
@@ -266,7 +281,7 @@ QWidget* Tf_work::buildTopPanel() {
     auto* panel = new QWidget(this);
     panel->setObjectName("topPanel");
     auto* layout = new QGridLayout(panel);
-    layout->setContentsMargins(8, 6, 8, 0);
+    layout->setContentsMargins(0, 6, 0, 0);
     layout->addLayout(left, 0, 0);
     layout->addLayout(right, 0, 1);
     layout->addLayout(commands, 1, 0, 1, 2);
@@ -276,7 +291,7 @@ QWidget* Tf_work::buildTopPanel() {
 }
 
 void Tf_work::buildKitGrid() {
-    StringGrid1 = new QTableWidget(1, kit::kColumnCount, this);
+    StringGrid1 = new QTableWidget(1, kit::kColumnCount);
     StringGrid1->setObjectName("StringGrid1");
     QStringList titles;
     for (const kit::ColumnInfo& c : kit::columns()) titles << c.title;
@@ -289,6 +304,9 @@ void Tf_work::buildKitGrid() {
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
     StringGrid1->setItemDelegateForColumn(kit::kSum, new MoneyDelegate(StringGrid1));
+    StringGrid1->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                 QAbstractItemView::EditKeyPressed);
+    StringGrid1->installEventFilter(this);
     StringGrid1->viewport()->setAcceptDrops(true);
     StringGrid1->viewport()->installEventFilter(this);
     DBGrid1->viewport()->installEventFilter(this);
@@ -333,22 +351,6 @@ void Tf_work::connectHandlers() {
 }
 
 void Tf_work::FormCreate() { btn_currClick(); }
-
-void Tf_work::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    FormResize();
-}
-
-// The running total of the kit stands on a line of its own under the kit grid, where the
-// row of the kit commands has no room left for it.
-void Tf_work::FormResize() {
-    m_topPanel->setGeometry(0, 0, width(), kKitGridTop - 2);
-    const int totalLine = fontMetrics().height() + 6;
-    StringGrid1->setGeometry(kKitGridLeft, kKitGridTop, width() - 5,
-                             height() - kKitGridTop - 5 - totalLine);
-    l_kit_total->setGeometry(kKitGridLeft, height() - 3 - totalLine, width() - kKitGridLeft - 8,
-                             totalLine);
-}
 
 // --- the kit grid's cells, by kit line (1 … lineCount) and column ---
 
@@ -608,7 +610,44 @@ void Tf_work::showObjectQuantity() {
 bool Tf_work::eventFilter(QObject* watched, QEvent* event) {
     if (watched == DBGrid1->viewport()) return dragFromPriceList(event);
     if (watched == StringGrid1->viewport()) return dropOnKitGrid(event);
+    if (watched == StringGrid1 && event->type() == QEvent::KeyPress)
+        return kitGridKey(static_cast<QKeyEvent*>(event));
     return QWidget::eventFilter(watched, event);
+}
+
+// The kit grid is searched by typing, as the lists are: a cell is edited only on F2,
+// Enter or a double click, never overwritten by a letter typed to find a line.
+bool Tf_work::kitGridKey(QKeyEvent* key) {
+    // While a cell is edited its editor has the keys; they reach the grid only otherwise.
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (StringGrid1->currentIndex().isValid())
+                StringGrid1->edit(StringGrid1->currentIndex());
+            return true;
+        case Qt::Key_Escape:
+        case Qt::Key_Backspace:
+            typeAheadStep(MySearch, QStringLiteral("\b"));
+            return key->key() == Qt::Key_Backspace;
+        default:
+            break;
+    }
+    const QString typed = key->text();
+    if (typed.isEmpty() || !typed.at(0).isPrint()) return false;
+    StringGrid1UTF8KeyPress(typed);
+    return true;
+}
+
+// The first kit line whose name in the documentation begins with the search text becomes
+// the current one, in the column the user stands in; without a match nothing moves.
+void Tf_work::StringGrid1UTF8KeyPress(const QString& typed) {
+    if (typeAheadStep(MySearch, typed) != TypeAheadStep::Search) return;
+    for (int line = 1; line <= lineCount(); ++line) {
+        if (!cell(line, kit::kName).startsWith(MySearch)) continue;
+        StringGrid1->setCurrentCell(line - 1, std::max(StringGrid1->currentColumn(), 0));
+        return;
+    }
 }
 
 // Pressing on the price list selects the item as usual; moving on with the button held

@@ -15,6 +15,7 @@ class Database;
 class DbGrid;
 class CheckGroup;
 class QDateEdit;
+class QKeyEvent;
 class MatchChoices;
 class MatchPreferDialog;
 struct LineOffers;
@@ -75,7 +76,6 @@ class Tf_work : public QWidget {
     QString MySearch;
 
     void FormCreate();
-    void FormResize();
     void btn_currClick();
     // The rates for the date chosen in DateEdit1: a past day's kept rates, or fetched.
     void DateEdit1Change();
@@ -98,6 +98,8 @@ class Tf_work : public QWidget {
     void DBGrid3UTF8KeyPress(const QString& typed);
     void DBGrid4UTF8KeyPress(const QString& typed);
     void DBGrid5UTF8KeyPress(const QString& typed);
+    // Typing in the kit grid: the same search text, over the lines' names.
+    void StringGrid1UTF8KeyPress(const QString& typed);
 
     // Automatic matching of the kit's lines with the price list as filtered now.
     QPushButton* btn_match;           // lines without an item
@@ -118,13 +120,9 @@ class Tf_work : public QWidget {
     void btn_match_preferClick();  // work_window_match_bulk.cpp
     bool matchRunning() const;
 
-    // Where the kit grid stands; FormResize keeps it there.
-    static constexpr int kKitGridLeft = 8;
-    static constexpr int kKitGridTop = 555;
-
   protected:
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool kitGridKey(QKeyEvent* key);
 
   private:
     QWidget* buildTopPanel();

@@ -141,7 +141,9 @@ Tf_myimport::Tf_myimport(Database& db, QWidget* parent)
       SQL_compo(db, "SQL_compo", "select * from tcomponents", this) {
     setObjectName("f_myimport");
     setWindowTitle("Работа с номенклатурой от поставщиков");
-    setFixedSize(831, 860);
+    // The size it opens with where the screen has room; the layout shares out whatever
+    // size the user gives it.
+    resize(831, 860);
 
     auto* left = new QVBoxLayout;
     left->addWidget(buildSuppliers(), 1);
@@ -268,10 +270,11 @@ QWidget* Tf_myimport::buildLoadSettings() {
     StringGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     StringGrid1->setColumnWidth(0, 110);
     StringGrid1->horizontalHeader()->setStretchLastSection(true);
-    // As high as its rows, so that the file's view above gets the rest.
-    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StringGrid1->setFixedHeight(kMappingRows * StringGrid1->verticalHeader()->defaultSectionSize() +
-                                2 * StringGrid1->frameWidth());
+    // As high as its rows, so that the file's view above gets the rest; on a small screen
+    // it scrolls, down to four rows.
+    const int rowHeight = StringGrid1->verticalHeader()->defaultSectionSize();
+    StringGrid1->setMinimumHeight(4 * rowHeight + 2 * StringGrid1->frameWidth());
+    StringGrid1->setMaximumHeight(kMappingRows * rowHeight + 2 * StringGrid1->frameWidth());
     StringGrid1->setToolTip(
         "Номера колонок источника (с 1), ID группы и фирмы; двойной щелчок по номеру колонки — "
         "выбор колонки из списка");

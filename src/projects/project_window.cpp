@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
 #include <algorithm>
@@ -122,19 +123,31 @@ Tf_project::Tf_project(Database& db, QWidget* parent)
       SQL_pro_complects(db, "SQL_pro_complects", "select * from tpro_complects", this) {
     setObjectName("f_project");
     setWindowTitle("Комплектация из проектной документации");
-    setFixedSize(948, 902);
+    // The size it opens with where the screen has room; the layout and the splitter
+    // share out whatever size the user gives it.
+    resize(948, 902);
 
-    auto* bottom = new QHBoxLayout;
+    auto* bottomArea = new QWidget;
+    auto* bottom = new QHBoxLayout(bottomArea);
+    bottom->setContentsMargins(0, 0, 0, 0);
     auto* left = new QVBoxLayout;
     left->addWidget(buildProjects(), 1);
     left->addWidget(buildObjects(), 1);
     bottom->addLayout(left, 0);
     bottom->addWidget(buildComposition(), 1);
 
+    // The file's view above and the project's lists below trade height as the user drags.
+    auto* split = new QSplitter(Qt::Vertical);
+    split->setObjectName("split_source");
+    split->setChildrenCollapsible(false);
+    split->addWidget(buildSource());
+    split->addWidget(bottomArea);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
-    layout->addWidget(buildSource(), 0);
-    layout->addLayout(bottom, 1);
+    layout->addWidget(split);
 
     bindCompositionGrid();
 }
@@ -259,7 +272,6 @@ QWidget* Tf_project::buildSource() {
     StringGrid2->setColumnWidth(1, 64);
     StringGrid2->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     StringGrid2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StringGrid2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid2->setToolTip(
         "Колонка источника: номер колонки файла (с 1) для каждого поля строки; двойной щелчок — "
         "выбор колонки из списка. «Код продукции» и «Поставщик» можно не задавать: они "
@@ -272,9 +284,13 @@ QWidget* Tf_project::buildSource() {
     auto* columnChoice = new SourceColumnChoice(preview, StringGrid2);
     for (int row : kMappedRows) StringGrid2->setItemDelegateForRow(row, columnChoice);
     connect(StringGrid2, &QTableWidget::itemChanged, this, &Tf_project::markLeftOutRecords);
-    StringGrid2->setFixedSize(
-        kMappingTitleWidth + 64 + 2 * StringGrid2->frameWidth(),
-        kMappingRows * StringGrid2->rowHeight(0) + 2 * StringGrid2->frameWidth());
+    // All its rows where there is room; on a small screen it scrolls, down to four rows.
+    const int mappingWidth = kMappingTitleWidth + 64 + 2 * StringGrid2->frameWidth() +
+                             StringGrid2->verticalScrollBar()->sizeHint().width();
+    StringGrid2->setFixedWidth(mappingWidth);
+    StringGrid2->setMinimumHeight(4 * StringGrid2->rowHeight(0) + 2 * StringGrid2->frameWidth());
+    StringGrid2->setMaximumHeight(kMappingRows * StringGrid2->rowHeight(0) +
+                                  2 * StringGrid2->frameWidth());
 
     SpinEdit3 = spinEdit("SpinEdit3", "Стартовая строка источника");
     SpinEdit4 = spinEdit("SpinEdit4", "Конечная строка источника (включительно)");
@@ -317,7 +333,6 @@ QWidget* Tf_project::buildSource() {
     layout->addLayout(view, 1);
     layout->addSpacing(8);
     layout->addLayout(mapping, 0);
-    GroupBox2->setFixedHeight(380);
     return GroupBox2;
 }
 

@@ -26,6 +26,7 @@
 #include "store/app_error.h"
 #include "store/database.h"
 #include "store/kept_rates.h"
+#include "store/type_ahead.h"
 #include "ui/action.h"
 #include "ui/busy_cursor.h"
 #include "ui/db_grid.h"
@@ -84,7 +85,8 @@ Tf_otchet::Tf_otchet(Database& db, QWidget* parent)
       SQL_my_complects1(db, "SQL_my_complects1", kitsOfEveryObject(db), this) {
     setObjectName("f_otchet");
     setWindowTitle("Отчеты по проектам");
-    setFixedSize(1024, 783);
+    // The size it opens with where the screen has room; the text takes what the user adds.
+    resize(1024, 783);
 
     btn_add_compo4 = namedButton("btn_add_compo4", "Открыть комплектацию проекта",
                                  "Построить текстовый отчет по выбранному проекту");
@@ -152,6 +154,8 @@ Tf_otchet::Tf_otchet(Database& db, QWidget* parent)
     layout->addLayout(right, 1);
     GroupBox1->setFixedWidth(300);
 
+    // Typing in the project grid finds a project, as it does in the other windows' grids.
+    connect(DBGrid2, &DbGrid::utf8KeyPress, this, &Tf_otchet::DBGrid2UTF8KeyPress);
     connect(btn_add_compo4, &QPushButton::clicked, this, &Tf_otchet::btn_add_compo4Click);
     connect(btn_text, &QPushButton::clicked, this, &Tf_otchet::btn_textClick);
     connect(btn_calc, &QPushButton::clicked, this, &Tf_otchet::btn_calcClick);
@@ -165,6 +169,10 @@ Tf_otchet::Tf_otchet(Database& db, QWidget* parent)
 
 QString Tf_otchet::templatePath() const {
     return QFileInfo(db.fileName()).absoluteDir().filePath("form1.lrf");
+}
+
+void Tf_otchet::DBGrid2UTF8KeyPress(const QString& typed) {
+    runAction(this, [&] { typeAhead(MySearch, typed, SQL_projects); });
 }
 
 report::ReportPreview* Tf_otchet::lastPreview() const { return m_preview; }

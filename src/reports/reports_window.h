@@ -59,7 +59,11 @@ class Tf_otchet : public QWidget {
     // The printed report's title, shown in the preview's caption.
     static inline const QString kPrintTitle = QStringLiteral("Накладная");
 
+    // The window's type-ahead text, for its one grid.
+    QString MySearch;
+
     void btn_add_compo4Click();
+    void DBGrid2UTF8KeyPress(const QString& typed);
     void btn_textClick();
     void btn_calcClick();
     void btn_printClick();

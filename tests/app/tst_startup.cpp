@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLocalServer>
@@ -111,7 +112,13 @@ class StartupTest : public QObject {
     void invalidPositionStopsTheRest() {
         TestProgram t("[forms]\nform1_top=abc\nkurs=1\n");
         t.start();
-        QCOMPARE(t.prompts.errors(), QStringList{"\"abc\" is an invalid integer"});
+        // Said in Russian, naming the text, the key and the file to mend.
+        QCOMPARE(t.prompts.errors().size(), 1);
+        const QString told = t.prompts.errors().first();
+        for (const QString& named : {QStringLiteral("«abc»"), QStringLiteral("form1_top"),
+                                     QDir(t.dir()).absoluteFilePath("zelmo.ini")})
+            QVERIFY2(told.contains(named), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("не целое число")), qPrintable(told));
         QCOMPARE(MyKurs, false);
         QVERIFY2(namesTheDatabase(t.program.aForm1->windowTitle()),
                  qPrintable(t.program.aForm1->windowTitle()));

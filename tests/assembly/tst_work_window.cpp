@@ -115,7 +115,7 @@ class WorkWindowTest : public QObject {
             QVERIFY2(widget && widget->isVisible(), name);
             const QRect r(widget->mapTo(w, QPoint(0, 0)), widget->size());
             QVERIFY2(window.contains(r), name);
-            QVERIFY2(r.bottom() < Tf_work::kKitGridTop, name);
+            QVERIFY2(r.bottom() < w->StringGrid1->mapTo(w, QPoint(0, 0)).y(), name);
             QVERIFY2(r.width() >= widget->minimumSizeHint().width(), name);
         }
         // The running total, under the kit grid, has room for a large kit with lines still
@@ -149,12 +149,22 @@ class WorkWindowTest : public QObject {
                               "Валюта", "Сумма (руб.)", "Коэф.", "Проект", "Объект", "Группа"}));
         QCOMPARE(widths, QList<int>({199, 84, 64, 64, 64, 250, 171, 94, 57, 93, 64, 64, 64, 64}));
         QVERIFY(grid->editTriggers() != QAbstractItemView::NoEditTriggers);
-        // The grid leaves a line under it for the running total.
-        const int totalLine = b.w->l_kit_total->height();
-        QCOMPARE(grid->geometry(), QRect(8, 555, 1288, 299 - totalLine));
-        b.w->resize(1400, 900);
-        QCOMPARE(grid->geometry(), QRect(8, 555, 1395, 340 - totalLine));
-        QCOMPARE(b.w->l_kit_total->geometry().bottom(), 900 - 4);
+        // The grid stands under the lists, inside the window, and leaves a line under it for
+        // the running total; a taller window gives the kit more rows, a wider one more width.
+        const auto inWindow = [&](QWidget* w) {
+            return QRect(w->mapTo(b.w, QPoint(0, 0)), w->size());
+        };
+        QRect kit = inWindow(grid);
+        QCOMPARE(kit.left(), 8);
+        QCOMPARE(kit.right(), 1293 - 9);
+        QVERIFY2(kit.top() >= 540 && kit.top() <= 565, qPrintable(QString::number(kit.top())));
+        QVERIFY(inWindow(b.w->l_kit_total).top() > kit.bottom());
+        QCOMPARE(inWindow(b.w->l_kit_total).bottom(), 859 - 5);
+        b.w->resize(1400, 1000);
+        const QRect taller = inWindow(grid);
+        QCOMPARE(taller.right(), 1400 - 9);
+        QVERIFY(taller.height() > kit.height());
+        QCOMPARE(inWindow(b.w->l_kit_total).bottom(), 1000 - 5);
     }
 
     void drop_data() {
@@ -771,6 +781,8 @@ class WorkWindowTest : public QObject {
     void choicesLeaveSumAndCoefficientInSight() {
         Workbench b;
         Tf_work* w = b.w;
+        // The kit window stood where the choices have room left of the sum's column.
+        w->move(120, w->y());
         w->label_dollar->setText("75,1234");
         w->label_euro->setText("90");
         b.selectObject("Корпус А");
@@ -1075,6 +1087,42 @@ class WorkWindowTest : public QObject {
         QTest::keyClick(w->DBGrid3, Qt::Key_Escape);
         typeText(w->DBGrid3, "Бе");
         QCOMPARE(w->SQL_firms.field(u"fdescr"), QString("Бета"));
+    }
+
+    // An estimator with a loaded kit types a line's name to find it: the grid moves to the
+    // line and no cell is overwritten; F2 and Enter open the cell for editing.
+    void typingInTheKitGridSearchesIt() {
+        Workbench b;
+        Tf_work* w = b.w;
+        b.selectObject("Корпус А");
+        w->btn_add_compo->click();
+        QTableWidget* grid = w->StringGrid1;
+        QVERIFY(grid->rowCount() >= 2);
+        QStringList before;
+        for (int line = 1; line <= grid->rowCount(); ++line) before << kitLine(w, line);
+        const QString wanted = kitCell(w, grid->rowCount(), kit::kName).left(3);
+        int expected = 0;
+        while (!kitCell(w, expected + 1, kit::kName).startsWith(wanted)) ++expected;
+        QVERIFY(expected > 0);
+        grid->setFocus();
+        grid->setCurrentCell(0, 1);
+        typeText(grid, wanted);
+        QCOMPARE(grid->currentRow(), expected);
+        QCOMPARE(grid->currentColumn(), 1);
+        QStringList after;
+        for (int line = 1; line <= grid->rowCount(); ++line) after << kitLine(w, line);
+        QCOMPARE(after, before);
+        const auto editing = [&] {
+            const auto* editor = grid->viewport()->findChild<QLineEdit*>();
+            return editor && editor->isVisible();
+        };
+        QVERIFY(!editing());
+        QTest::keyClick(grid, Qt::Key_F2);
+        QTRY_VERIFY(editing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!editing());
+        QTest::keyClick(grid, Qt::Key_Return);
+        QTRY_VERIFY(editing());
     }
 };
 

@@ -20,6 +20,7 @@
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/table/XCell.hpp>
@@ -27,6 +28,8 @@
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>
 
@@ -449,6 +452,37 @@ class TestCalcExport : public QObject {
         QCOMPARE(valueAt(sheet, "D22"), 3401.5);
         QCOMPARE(charProperty(sheet, "D22", "CharHeight"), 12.0f);
 
+        // Russian number formats whatever the office's locale (the test's office runs in
+        // English): quantities and coefficients as they are with a decimal comma, money
+        // «# ##0,00»; and no figure too wide for its column (Calc shows ### for it).
+        const auto shown = [&](const char* cell) {
+            return textAt(sheet, cell).replace(QChar(0x00A0), u' ').replace(QChar(0x202F), u' ');
+        };
+        QCOMPARE(shown("C3"), QStringLiteral("2,5"));
+        QCOMPARE(shown("E4"), QStringLiteral("1,5"));
+        QCOMPARE(shown("D3"), QStringLiteral("100,10"));
+        QCOMPARE(shown("D22"), QStringLiteral("3 401,50"));
+        const Reference<util::XNumberFormatsSupplier> formats(document, UNO_QUERY_THROW);
+        for (const char* cell : {"C3", "E4", "D3", "F5", "D22"}) {
+            sal_Int32 key = 0;
+            Reference<beans::XPropertySet>(cellAt(sheet, cell), UNO_QUERY_THROW)
+                ->getPropertyValue(rtl::OUString("NumberFormat")) >>= key;
+            const auto format = formats->getNumberFormats()->getByKey(key);
+            lang::Locale locale;
+            format->getPropertyValue(rtl::OUString("Locale")) >>= locale;
+            QCOMPARE(calc::fromUno(locale.Language), QStringLiteral("ru"));
+            rtl::OUString code;
+            format->getPropertyValue(rtl::OUString("FormatString")) >>= code;
+            if (QByteArray("DF").contains(cell[0]))
+                QCOMPARE(calc::fromUno(code).replace(QChar(0x00A0), u' '),
+                         QStringLiteral("# ##0,00"));
+        }
+        for (int row = 1; row <= 22; ++row)
+            for (const QChar column : QStringLiteral("BCDEFGH")) {
+                const QString cell = column + QString::number(row);
+                QVERIFY2(!textAt(sheet, cell).contains(u'#'), qPrintable(cell));
+            }
+
         closeDocument(document);
     }
 
@@ -489,10 +523,11 @@ class TestCalcExport : public QObject {
         QCOMPARE(shown("D4"), QStringLiteral("221,12"));  // 1547,85 for 7
         QCOMPARE(shown("F3"), QStringLiteral("1 500,00"));
         QCOMPARE(shown("C4"), QStringLiteral("7"));
-        // Wide enough for such a figure: a narrower column shows ### in its place.
+        // Wide enough for such a figure: a narrower column shows ### in its place. A column
+        // whose title or figure needs more is widened to it.
         for (int column : {1, 3, 5, 7})
-            QVERIFY2(qAbs(columnWidth(sheet, column) - 5000) <= 2,
-                     qPrintable(QString::number(column)));
+            QVERIFY2(columnWidth(sheet, column) >= 5000 - 2, qPrintable(QString::number(column)));
+        QVERIFY(!textAt(sheet, "D15").contains(u'#'));
     }
 
     // Calc silently keeps "Sheet1" for a name with a character it refuses.

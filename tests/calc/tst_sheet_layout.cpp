@@ -90,6 +90,14 @@ void append(std::vector<SheetOp>& to, const std::vector<SheetOp>& more) {
     to.insert(to.end(), more.begin(), more.end());
 }
 
+// Last, the columns B to H widened where their figures would not show whole.
+std::vector<SheetOp> fitColumns() {
+    std::vector<SheetOp> ops;
+    for (const char* column : {"B", "C", "D", "E", "F", "G", "H"})
+        ops.push_back(op(Kind::Fit, QString(column) + "1"));
+    return ops;
+}
+
 }  // namespace
 
 class TestSheetLayout : public QObject {
@@ -107,17 +115,21 @@ class TestSheetLayout : public QObject {
                           op(Kind::Text, "A2", "Корпус 1"),
                           op(Kind::Text, "A3", "Кабель ВВГ"),
                           op(Kind::Text, "B3", "м"),
+                          op(Kind::Number, "C3"),
                           op(Kind::Value, "C3", {}, 10),
                           op(Kind::Money, "D3"),
                           op(Kind::Value, "D3", {}, 150),
+                          op(Kind::Number, "E3"),
                           op(Kind::Value, "E3", {}, 1),
                           op(Kind::Money, "F3"),
                           op(Kind::Formula, "F3", "=product(C3;D3;E3)"),
                           op(Kind::Text, "A4", "Щит"),
                           op(Kind::Text, "B4", "шт"),
+                          op(Kind::Number, "C4"),
                           op(Kind::Value, "C4", {}, 1),
                           op(Kind::Money, "D4"),
                           op(Kind::Value, "D4", {}, 1501.5),
+                          op(Kind::Number, "E4"),
                           op(Kind::Value, "E4", {}, 1.2),
                           op(Kind::Money, "F4"),
                           op(Kind::Formula, "F4", "=product(C4;D4;E4)"),
@@ -127,19 +139,21 @@ class TestSheetLayout : public QObject {
                           op(Kind::Money, "F5"),
                           op(Kind::Money, "H5"),
                           op(Kind::Formula, "F5", "=sum(F3:F4)"),
+                          op(Kind::Number, "G5"),
                           op(Kind::Value, "G5", {}, 1),
                           op(Kind::Formula, "H5", "=product(F5;G5)"),
                           op(Kind::Size, "A10", {}, 12),
                           op(Kind::Bold, "A10"),
                           op(Kind::Text, "A10", "Проект Школа")});
         append(expected, summaryHeader(11));
-        append(expected,
-               {op(Kind::Text, "A12", " Корпус 1"), op(Kind::Money, "B12"),
-                op(Kind::Value, "B12", {}, 3001.5), op(Kind::Value, "C12", {}, 1),
-                op(Kind::Money, "D12"), op(Kind::Value, "D12", {}, 3001.5),
-                op(Kind::Size, "C14", {}, 12), op(Kind::Bold, "C14"),
-                op(Kind::Text, "C14", "ИТОГО (с НДС) руб. "), op(Kind::Size, "D14", {}, 12),
-                op(Kind::Bold, "D14"), op(Kind::Money, "D14"), op(Kind::Value, "D14", {}, 3001.5)});
+        append(expected, {op(Kind::Text, "A12", " Корпус 1"), op(Kind::Money, "B12"),
+                          op(Kind::Value, "B12", {}, 3001.5), op(Kind::Number, "C12"),
+                          op(Kind::Value, "C12", {}, 1), op(Kind::Money, "D12"),
+                          op(Kind::Value, "D12", {}, 3001.5), op(Kind::Size, "C14", {}, 12),
+                          op(Kind::Bold, "C14"), op(Kind::Text, "C14", "ИТОГО (с НДС) руб. "),
+                          op(Kind::Size, "D14", {}, 12), op(Kind::Bold, "D14"),
+                          op(Kind::Money, "D14"), op(Kind::Value, "D14", {}, 3001.5)});
+        append(expected, fitColumns());
 
         const auto ops = layoutProject(p);
         QCOMPARE(ops.size(), expected.size());
@@ -179,6 +193,7 @@ class TestSheetLayout : public QObject {
                {op(Kind::Size, "C10", {}, 12), op(Kind::Bold, "C10"),
                 op(Kind::Text, "C10", "ИТОГО (с НДС) руб. "), op(Kind::Size, "D10", {}, 12),
                 op(Kind::Bold, "D10"), op(Kind::Money, "D10"), op(Kind::Value, "D10", {}, 0)});
+        append(expected, fitColumns());
         QVERIFY(ops == expected);
     }
 
@@ -288,7 +303,13 @@ class TestSheetLayout : public QObject {
         };
         for (const char* cell : {"D3", "F3", "F6", "H6", "B13", "D13", "D15"})
             QVERIFY2(isMoney(cell), cell);
-        for (const char* cell : {"C3", "E3", "G6", "C13"}) QVERIFY2(!isMoney(cell), cell);
+        for (const char* cell : {"C3", "E3", "G6", "C13"}) {
+            QVERIFY2(!isMoney(cell), cell);
+            const auto cellOps = opsAt(ops, cell);
+            QVERIFY2(std::any_of(cellOps.begin(), cellOps.end(),
+                                 [](const SheetOp& o) { return o.kind == Kind::Number; }),
+                     cell);
+        }
     }
 
     // Recosting one object and not the project leaves a project total that is not the sum
@@ -386,16 +407,16 @@ class TestSheetLayout : public QObject {
         title.fdescr_pro = "Электроосвещение";
         ReportKitLine unmatched = kitLine("нэт", "шт", "5", "", "");
         unmatched.fdescr_pro = " Светильник Кд-1 ";
-        const auto p = project("Школа", "20",
-                               {object("Щит", "20", 1,
-                                       {title, kitLine("Кабель", "м", "2", "20", "1"),
-                                        unmatched})});
+        const auto p = project(
+            "Школа", "20",
+            {object("Щит", "20", 1, {title, kitLine("Кабель", "м", "2", "20", "1"), unmatched})});
         QVERIFY(exportProblems(p).isEmpty());
         const auto ops = layoutProject(p);
         QCOMPARE(contentAt(ops, "A3")->text, QStringLiteral("Без позиции: Электроосвещение"));
         QCOMPARE(contentAt(ops, "A5")->text, QStringLiteral("Без позиции: Светильник Кд-1"));
         QCOMPARE(contentAt(ops, "C5")->number, 5.0);
-        for (const char* empty : {"D3", "F3", "D5", "E5", "F5"}) QVERIFY2(!contentAt(ops, empty), empty);
+        for (const char* empty : {"D3", "F3", "D5", "E5", "F5"})
+            QVERIFY2(!contentAt(ops, empty), empty);
         QCOMPARE(contentAt(ops, "F6")->text, QStringLiteral("=sum(F3:F5)"));
     }
 
@@ -440,6 +461,7 @@ class TestSheetLayout : public QObject {
             {object("А", "1", 1, {kitLine("x", "y", "1", "1", "1")}), object("Б", "0", 0)}));
         QSet<QString> written;
         for (const SheetOp& o : ops) {
+            if (o.kind == Kind::Fit) continue;  // the whole column, once it is filled
             const bool content =
                 o.kind == Kind::Text || o.kind == Kind::Value || o.kind == Kind::Formula;
             QVERIFY2(!written.contains(o.cell), qPrintable(o.cell + " touched after its content"));

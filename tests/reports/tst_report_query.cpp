@@ -24,7 +24,8 @@ QString kitLineText(const ReportKitLine& k) {
 SheetOp contentOf(const std::vector<SheetOp>& ops, const QString& cell) {
     for (const SheetOp& op : ops)
         if (op.cell == cell && op.kind != SheetOp::Bold && op.kind != SheetOp::Size &&
-            op.kind != SheetOp::Width && op.kind != SheetOp::Money)
+            op.kind != SheetOp::Width && op.kind != SheetOp::Money && op.kind != SheetOp::Number &&
+            op.kind != SheetOp::Fit)
             return op;
     return {SheetOp::Text, cell, "<none>", 0};
 }

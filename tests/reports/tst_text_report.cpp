@@ -8,6 +8,7 @@
 #include "fixtures.h"
 #include "reports/reports_window.h"
 #include "store/database.h"
+#include "support/keys.h"
 #include "support/test_program.h"
 #include "ui/db_grid.h"
 
@@ -231,6 +232,28 @@ class TextReportTest : public QObject {
 
         t.program.aForm1->MenuItem3Click();
         QVERIFY(w->label_closed->isHidden());
+        w->btn_add_compo4->click();
+        QCOMPARE(w->Memo1->toPlainText(), QString("ПРОЕКТ Дом. Сумма 0,00"));
+    }
+
+    // Typing in the project grid finds a project, as in the other windows; the report is
+    // then built for it.
+    void typingInTheProjectGridFindsTheProject() {
+        TestProgram t;
+        t.execute(project(1, "Дом", "0"));
+        t.execute(project(2, "Больница", "0"));
+        t.execute(project(3, "Большой склад", "0"));
+        t.start();
+        Tf_otchet* w = openReports(t, 1);
+        w->DBGrid2->setFocus();
+        typeText(w->DBGrid2, "Боль");
+        QCOMPARE(w->SQL_projects.field(u"fdescr"), QString("Больница"));
+        typeText(w->DBGrid2, "шой");
+        QCOMPARE(w->SQL_projects.field(u"fdescr"), QString("Большой склад"));
+        QCOMPARE(w->DBGrid2->currentIndex().row(), w->SQL_projects.currentRow());
+        QTest::keyClick(w->DBGrid2, Qt::Key_Escape);
+        typeText(w->DBGrid2, "Д");
+        QCOMPARE(w->SQL_projects.field(u"fdescr"), QString("Дом"));
         w->btn_add_compo4->click();
         QCOMPARE(w->Memo1->toPlainText(), QString("ПРОЕКТ Дом. Сумма 0,00"));
     }

@@ -438,6 +438,10 @@ void TestReportTemplate::damagedFileIsAClearError() {
                  qPrintable(e.message()));
         QVERIFY2(e.message().contains(QFileInfo(path).absoluteFilePath()), qPrintable(e.message()));
         QVERIFY2(e.message().contains(detail), qPrintable(e.message()));
+        // One full stop at the end, not Qt's reason's and ours around the bracket.
+        QVERIFY2(!e.message().contains(QStringLiteral(".).")), qPrintable(e.message()));
+        QVERIFY2(e.message().endsWith(u'.') && !e.message().endsWith(QStringLiteral("..")),
+                 qPrintable(e.message()));
     }
 }
 

@@ -86,6 +86,7 @@ class TestReportWindows : public QObject {
     void designerSavesWhatIsBeingTyped();
     void designerBandCaptionsAreNotClipped();
     void designerOpensATemplateFile();
+    void designerOpensAnotherTemplateWithBlankFields();
     void windowsFitTheScreen();
     void previewFindsText();
     void previewAsksBeforeReplacingAPdf();
@@ -385,6 +386,28 @@ void TestReportWindows::designerOpensATemplateFile() {
     action(&designer, "act_open")->trigger();
     QVERIFY(designer.layout() == *loadTemplate(QStringLiteral(ZELMO_REPORT_TEMPLATE)));
     QVERIFY(designer.isWindowModified());
+}
+
+// An item of one template was being edited when another template is opened: nothing is
+// selected in the new one, and the greyed fields show none of the old item's values.
+void TestReportWindows::designerOpensAnotherTemplateWithBlankFields() {
+    QTemporaryDir dir;
+    ReportDesigner designer(dataBandOnly(), dir.filePath("form1.lrf"), {});
+    designer.show();
+    action(&designer, "act_add_text")->trigger();
+    auto* text = designer.findChild<QPlainTextEdit*>(QStringLiteral("e_text"));
+    auto* size = designer.findChild<QDoubleSpinBox*>(QStringLiteral("e_font_size"));
+    text->setPlainText(QStringLiteral("Прежний текст"));
+    size->setValue(14);
+    const QString other = dir.filePath("другой.lrf");
+    saveTemplate(dataBandOnly(), other);
+    prompts_.answer = false;  // the first one is not saved
+    prompts_.openPath = other;
+    action(&designer, "act_open")->trigger();
+    QVERIFY(designer.layout() == dataBandOnly());
+    QVERIFY(!text->isEnabled());
+    QCOMPARE(text->toPlainText(), QString());
+    QVERIFY(size->value() != 14);
 }
 
 void TestReportWindows::previewNavigatesAndTitles() {

@@ -57,18 +57,42 @@ void setColumnWidth(const Reference<table::XCell>& cell, sal_Int32 width) {
     column->setPropertyValue(rtl::OUString("Width"), uno::Any(width));
 }
 
-// The document's money format: two decimals with the thousands grouped, as the Russian
-// locale writes them (268 248,20), whatever the office's own locale is.
-sal_Int32 moneyFormat(const Reference<lang::XComponent>& document) {
+// The document's number formats of the Russian locale, whatever the office's own locale
+// is: money with two decimals and the thousands grouped («# ##0,00»: 268 248,20), and plain
+// numbers with a decimal comma (2,5).
+struct RussianFormats {
+    sal_Int32 money = 0;
+    sal_Int32 plain = 0;
+};
+
+RussianFormats russianFormats(const Reference<lang::XComponent>& document) {
     const Reference<util::XNumberFormatsSupplier> supplier(document, UNO_QUERY_THROW);
     const Reference<util::XNumberFormatTypes> types(supplier->getNumberFormats(), UNO_QUERY_THROW);
-    return types->getFormatIndex(
-        i18n::NumberFormatIndex::NUMBER_1000DEC2,
-        lang::Locale(rtl::OUString("ru"), rtl::OUString("RU"), rtl::OUString()));
+    const lang::Locale russian(rtl::OUString("ru"), rtl::OUString("RU"), rtl::OUString());
+    return {types->getFormatIndex(i18n::NumberFormatIndex::NUMBER_1000DEC2, russian),
+            types->getFormatIndex(i18n::NumberFormatIndex::NUMBER_STANDARD, russian)};
+}
+
+// The column of the cell made wide enough for what it holds, never narrower than it is.
+void widenToContent(const Reference<table::XCell>& cell) {
+    const Reference<table::XColumnRowRange> range(cell, UNO_QUERY_THROW);
+    const Reference<beans::XPropertySet> column(range->getColumns()->getByIndex(0),
+                                                UNO_QUERY_THROW);
+    sal_Int32 before = 0;
+    column->getPropertyValue(rtl::OUString("Width")) >>= before;
+    column->setPropertyValue(rtl::OUString("OptimalWidth"), uno::Any(true));
+    sal_Int32 fitted = 0;
+    column->getPropertyValue(rtl::OUString("Width")) >>= fitted;
+    if (fitted < before) column->setPropertyValue(rtl::OUString("Width"), uno::Any(before));
+}
+
+void setNumberFormat(const Reference<table::XCell>& cell, sal_Int32 key) {
+    Reference<beans::XPropertySet>(cell, UNO_QUERY_THROW)
+        ->setPropertyValue(rtl::OUString("NumberFormat"), uno::Any(key));
 }
 
 void perform(const Reference<sheet::XSpreadsheet>& sheet, const SheetOp& op,
-             sal_Int32 moneyFormatKey) {
+             const RussianFormats& formats) {
     const CellIndex at = cellIndex(op.cell);
     const Reference<table::XCell> cell = sheet->getCellByPosition(at.column, at.row);
     switch (op.kind) {
@@ -91,8 +115,13 @@ void perform(const Reference<sheet::XSpreadsheet>& sheet, const SheetOp& op,
             cell->setFormula(toUno(op.text));
             return;
         case SheetOp::Money:
-            Reference<beans::XPropertySet>(cell, UNO_QUERY_THROW)
-                ->setPropertyValue(rtl::OUString("NumberFormat"), uno::Any(moneyFormatKey));
+            setNumberFormat(cell, formats.money);
+            return;
+        case SheetOp::Number:
+            setNumberFormat(cell, formats.plain);
+            return;
+        case SheetOp::Fit:
+            widenToContent(cell);
             return;
     }
 }
@@ -150,10 +179,10 @@ void fillFirstSheet(const Reference<lang::XComponent>& document, const QString& 
     } unlock{model};
     const Reference<sheet::XSpreadsheet> sheet = firstSheet(document);
     Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->setName(toUno(sheetName));
-    const sal_Int32 money = moneyFormat(document);
+    const RussianFormats formats = russianFormats(document);
     const auto total = qsizetype(ops.size());
     for (qsizetype i = 0; i < total; ++i) {
-        perform(sheet, ops[size_t(i)], money);
+        perform(sheet, ops[size_t(i)], formats);
         if (progress && (i + 1) % kProgressStep == 0) progress(i + 1, total);
     }
     if (progress) progress(total, total);

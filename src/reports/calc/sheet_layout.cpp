@@ -25,6 +25,8 @@ class SheetWriter {
         add(SheetOp::Width, column, row, {}, width);
     }
     void money(QChar column, int row) { add(SheetOp::Money, column, row, {}, 0); }
+    void plain(QChar column, int row) { add(SheetOp::Number, column, row, {}, 0); }
+    void fit(QChar column) { add(SheetOp::Fit, column, 1, {}, 0); }
     void text(QChar column, int row, const QString& text) {
         add(SheetOp::Text, column, row, text, 0);
     }
@@ -73,9 +75,9 @@ void writeHeaderRow(SheetWriter& out) {
 // name as the design states it, and no price, sum or formula, so that the block's sum
 // takes nothing from it, as the object's cost does not.
 void writeItemlessLine(SheetWriter& out, const ReportKitLine& line, int row) {
-    out.text(u'A', row,
-             QStringLiteral("Без позиции: ") + textnum::trimmed(line.fdescr_pro));
+    out.text(u'A', row, QStringLiteral("Без позиции: ") + textnum::trimmed(line.fdescr_pro));
     out.text(u'B', row, textnum::trimmed(line.fizm));
+    out.plain(u'C', row);
     out.value(u'C', row, textnum::read(line.fquantity));
 }
 
@@ -86,9 +88,11 @@ void writeKitLine(SheetWriter& out, const ReportKitLine& line, int row) {
     const auto quantity = textnum::read(line.fquantity);
     out.text(u'A', row, textnum::trimmed(line.fdescr_f));
     out.text(u'B', row, textnum::trimmed(line.fizm));
+    out.plain(u'C', row);
     out.value(u'C', row, quantity);
     out.money(u'D', row);
     out.value(u'D', row, quotient(textnum::read(line.fsumm), quantity));
+    out.plain(u'E', row);
     out.value(u'E', row, textnum::read(line.fskidka));
     out.money(u'F', row);
     out.formula(u'F', row,
@@ -112,6 +116,7 @@ int writeObjectBlock(SheetWriter& out, const ReportObject& object, int heading) 
     out.money(u'H', total);
     out.formula(u'F', total,
                 QStringLiteral("=sum(%1:%2)").arg(cell(u'F', heading + 1), cell(u'F', total - 1)));
+    out.plain(u'G', total);
     out.value(u'G', total, 1);
     out.formula(u'H', total,
                 QStringLiteral("=product(%1;%2)").arg(cell(u'F', total), cell(u'G', total)));
@@ -136,6 +141,7 @@ void writeSummaryLine(SheetWriter& out, const ReportObject& object, int row) {
     out.text(u'A', row, object.fdescr);
     out.money(u'B', row);
     out.value(u'B', row, cost);
+    out.plain(u'C', row);
     out.value(u'C', row, double(object.fquantity));
     out.money(u'D', row);
     out.value(u'D', row, textnum::roundCents(*cost * double(object.fquantity)));
@@ -260,5 +266,6 @@ std::vector<SheetOp> layoutProject(const ReportProject& project) {
         out.bold(u'A', total + 2);
         out.text(u'A', total + 2, check.notice);
     }
+    for (QChar column = u'B'; column <= u'H'; column = QChar(column.unicode() + 1)) out.fit(column);
     return out.take();
 }

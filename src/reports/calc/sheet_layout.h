@@ -9,11 +9,14 @@
 
 // The spreadsheet export of a project, decided without Calc: which cell gets which
 // format and content, in the order the back end performs them. Formatting of a cell
-// always comes before its content. Money cells get Calc's money number format (two decimals,
-// thousands grouped, in Russian): the values keep every decimal, only the display is rounded,
-// so the formulas add up what is stored.
+// always comes before its content. Money cells get the money number format «# ##0,00» (two
+// decimals, thousands grouped, in Russian): the values keep every decimal, only the display
+// is rounded, so the formulas add up what is stored. Quantities and coefficients get the
+// Russian plain number format (a decimal comma, the number as it is). Both formats are the
+// Russian locale's whatever the office's own locale is. Last, every column but A is widened
+// where a figure or title would not show whole (Fit; never narrowed).
 struct SheetOp {
-    enum Kind { Bold, Size, Width, Text, Value, Formula, Money };
+    enum Kind { Bold, Size, Width, Text, Value, Formula, Money, Number, Fit };
 
     Kind kind = Text;
     QString cell;       // A1 notation, columns A to H

@@ -103,9 +103,12 @@ class Reader {
 
     void checkError() {
         if (!xml_.hasError()) return;
+        // Qt's reason ends with a full stop of its own, and so does the message around it.
+        QString reason = xml_.errorString().trimmed();
+        while (reason.endsWith(u'.')) reason.chop(1);
         throw FormatError{QStringLiteral("нарушена разметка XML в строке %1 (%2)")
                               .arg(xml_.lineNumber())
-                              .arg(xml_.errorString())};
+                              .arg(reason)};
     }
 
     double number(const QString& name, double fallback) {

@@ -905,20 +905,22 @@ void ReportDesigner::showProperties() {
                                        : wrong + QStringLiteral(" Пока условие не исправлено, "
                                                                 "полоса печатается всегда."));
     label_print_if_error_->setVisible(!wrong.isEmpty());
-    if (band) e_band_height_->setValue(band->height);
-    if (!item) return;
-    const QRectF& g = item->geometry;
+    // Greyed fields show nothing of another template's, or another selection's, values.
+    e_band_height_->setValue(band ? band->height : e_band_height_->minimum());
+    static const ReportItem kNoItem;
+    const ReportItem* shown = item ? item : &kNoItem;
+    const QRectF& g = shown->geometry;
     const double values[] = {g.x(), g.y(), g.width(), g.height()};
     for (int i = 0; i < 4; ++i) {
         e_geometry_[i]->setValue(values[i]);
-        chk_borders_[i]->setChecked(item->borders & (1 << i));
-        e_border_widths_[i]->setValue(item->borderWidth(BorderSide(i)));
-        e_border_widths_[i]->setEnabled(item->borders & (1 << i));
+        chk_borders_[i]->setChecked(shown->borders & (1 << i));
+        e_border_widths_[i]->setValue(shown->borderWidth(BorderSide(i)));
+        e_border_widths_[i]->setEnabled(shown->borders & (1 << i));
     }
-    e_line_width_->setValue(item->lineWidth);
-    btn_background_->setEnabled(item->kind == ItemKind::Text || item->kind == ItemKind::Rect);
-    btn_no_background_->setEnabled(btn_background_->isEnabled() && item->background.isValid());
-    btn_color_->setEnabled(item->kind != ItemKind::Image);
+    e_line_width_->setValue(shown->lineWidth);
+    btn_background_->setEnabled(shown->kind == ItemKind::Text || shown->kind == ItemKind::Rect);
+    btn_no_background_->setEnabled(btn_background_->isEnabled() && shown->background.isValid());
+    btn_color_->setEnabled(shown->kind != ItemKind::Image);
     // The buttons show the colours they set.
     const auto swatch = [](const QColor& colour) {
         QPixmap pixmap(14, 14);
@@ -928,19 +930,19 @@ void ReportDesigner::showProperties() {
         p.drawRect(0, 0, 13, 13);
         return QIcon(pixmap);
     };
-    btn_color_->setIcon(swatch(item->color));
-    btn_background_->setIcon(swatch(item->background));
-    chk_keep_aspect_->setChecked(item->keepAspect);
-    if (e_text_->toPlainText() != item->text) e_text_->setPlainText(item->text);
-    if (cb_format_->currentText() != item->format) cb_format_->setCurrentText(item->format);
-    cb_font_->setCurrentFont(QFont(item->font.family));
-    e_font_size_->setValue(item->font.pointSize);
-    chk_bold_->setChecked(item->font.bold);
-    chk_italic_->setChecked(item->font.italic);
-    chk_underline_->setChecked(item->font.underline);
-    cb_align_->setCurrentIndex(int(item->hAlign));
-    cb_valign_->setCurrentIndex(int(item->vAlign));
-    chk_wrap_->setChecked(item->wordWrap);
+    btn_color_->setIcon(swatch(shown->color));
+    btn_background_->setIcon(swatch(shown->background));
+    chk_keep_aspect_->setChecked(shown->keepAspect);
+    if (e_text_->toPlainText() != shown->text) e_text_->setPlainText(shown->text);
+    if (cb_format_->currentText() != shown->format) cb_format_->setCurrentText(shown->format);
+    cb_font_->setCurrentFont(QFont(shown->font.family));
+    e_font_size_->setValue(shown->font.pointSize);
+    chk_bold_->setChecked(shown->font.bold);
+    chk_italic_->setChecked(shown->font.italic);
+    chk_underline_->setChecked(shown->font.underline);
+    cb_align_->setCurrentIndex(int(shown->hAlign));
+    cb_valign_->setCurrentIndex(int(shown->vAlign));
+    chk_wrap_->setChecked(shown->wordWrap);
 }
 
 int ReportDesigner::groupLevel() const {
