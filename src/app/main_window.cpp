@@ -54,7 +54,7 @@ int toInteger(const QString& text, const QString& key) {
         throw AppError(
             QStringLiteral("Значение «%1» ключа %2 в разделе [%3] файла настроек «%4» — не целое "
                            "число. Исправьте или удалите эту строку файла.")
-                .arg(text, key, kSettingsSection, QFileInfo(kSettingsFile).absoluteFilePath()));
+                .arg(text, key, kSettingsSection, QFileInfo(settingsFile()).absoluteFilePath()));
     return value;
 }
 
@@ -237,7 +237,7 @@ void TaForm1::place(QWidget* window) {
 std::optional<QRect> TaForm1::userGeometry(QWidget* window) const {
     if (m_userGeometry.contains(window)) return m_userGeometry.value(window);
     return parseGeometry(
-        IniFile(kSettingsFile).read(kSettingsSection, window->objectName(), QString()));
+        IniFile(settingsFile()).read(kSettingsSection, window->objectName(), QString()));
 }
 
 // A window the user moves or sizes keeps that place for the next time it is shown, in
@@ -261,7 +261,7 @@ void TaForm1::saveUserGeometry() {
     const QSet<QWidget*> windows = std::exchange(m_unsaved, {});
     if (windows.isEmpty()) return;
     try {
-        IniFile ini(kSettingsFile);
+        IniFile ini(settingsFile());
         for (QWidget* window : windows)
             ini.write(kSettingsSection, window->objectName(),
                       geometryText(m_userGeometry.value(window)));

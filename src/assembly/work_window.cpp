@@ -196,7 +196,7 @@ Tf_work::Tf_work(Database& db, QWidget* parent)
     DBGrid4->setItemDelegateForColumn(2, new MoneyDelegate(DBGrid4));
 
     m_match = std::make_unique<MatchState>();
-    m_match->preference = readSupplierPreference(kSettingsFile);
+    m_match->preference = readSupplierPreference(settingsFile());
     m_topPanel = buildTopPanel();
     buildKitGrid();
     connectHandlers();
@@ -1050,7 +1050,7 @@ QLayout* Tf_work::buildMatchPanel() {
         // In force at once; kept for the next start unless the settings file refuses it.
         m_match->preference = f_match_prefer->preference();
         showMatchPreference();
-        runAction(this, [this] { writeSupplierPreference(kSettingsFile, m_match->preference); });
+        runAction(this, [this] { writeSupplierPreference(settingsFile(), m_match->preference); });
     });
     connect(f_match_choices, &MatchChoices::chosen, this, &Tf_work::chooseOffer);
     connect(&m_match->timer, &QTimer::timeout, this, &Tf_work::pollMatch);
