@@ -19,6 +19,9 @@ Tf_options::Tf_options(TaForm1& mainWindow, Tf_work& work, QWidget* parent)
     setObjectName("f_options");
     setWindowTitle("Настройки");
     resize(276, 236);
+    // The word-wrapped path of the database does not tell the layout its height: below this
+    // the buttons would be squeezed. Small enough for any screen.
+    setMinimumSize(276, 236);
 
     chbx_kurs = new QCheckBox("Получать курсы");
     chbx_kurs->setObjectName("chbx_kurs");

@@ -9,6 +9,7 @@
 #include "app/options_window.h"
 #include "pricelists/price_list_refresh.h"
 #include "pricelists/price_list_window.h"
+#include "sources/table_source.h"
 #include "store/backups.h"
 #include "store/database.h"
 #include "support/test_program.h"
@@ -171,13 +172,15 @@ class BackupsTest : public QObject {
         t.start();
         Database& db = t.db();
         using namespace pricelist;
-        RefreshPlan plan;
-        plan.firm = 1;
-        plan.group = 1;
-        plan.currency = "RUB";
-        RefreshItem gone;
-        gone.id = 2;
-        plan.missing.push_back(gone);
+        // The supplier's new list keeps a1 and lacks a2.
+        QFile file(t.path("new.csv"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("a1;A1;1\n");
+        file.close();
+        const auto source = sources::openTable(t.path("new.csv"));
+        const MappingCells mapping{"1", "3", "2", "1", "1"};
+        const RefreshPlan plan = planRefresh(db, source.get(), mapping, 1, 1, "RUB");
+        QCOMPARE(plan.missing.size(), size_t(1));
         applyRefresh(db, plan, false, QDateTime::currentDateTime());
         QCOMPARE(reasons(t.path("zelmo.db")), QStringList{"daily"});
         applyRefresh(db, plan, true, QDateTime::currentDateTime());

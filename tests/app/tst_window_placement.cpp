@@ -259,7 +259,7 @@ class WindowPlacementTest : public QObject {
             {&TaForm1::MenuItem2Click, p.f_myimport, {831, 860}},
             {&TaForm1::MenuItem4Click, p.f_project, {948, 902}},
             {&TaForm1::MenuItem3Click, p.f_otchet, {1024, 783}},
-            {&TaForm1::MenuItem5Click, p.f_options, {276, 156}},
+            {&TaForm1::MenuItem5Click, p.f_options, {276, 236}},
         };
         for (const auto& e : entries) {
             (p.aForm1->*e.entry)();
