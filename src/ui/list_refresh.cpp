@@ -26,6 +26,9 @@ void ListRefresh::addWindow(QWidget* window) {
 void ListRefresh::refreshNow(QWidget* window) {
     runAction(window, [this] {
         m_db.rereadLists();
+        // Lists an earlier commit closed (another window's action) are opened again too:
+        // F5 never leaves a window's grids empty.
+        m_db.dataOpen1();
         // What was noticed meanwhile is on screen now.
         m_db.takeOthersChanged();
     });

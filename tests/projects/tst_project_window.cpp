@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -213,6 +214,15 @@ class ProjectWindowTest : public QObject {
                 w->SQL_pro_complects.isOpen());
         QCOMPARE(w->SQL_projects.currentRow(), 1);
         QVERIFY(!f.t.program.f_myimport->SQL_firms.isOpen());
+        // «Обновить» (F5) in the price-list window shows its rows again.
+        QAction* refresh = nullptr;
+        for (QAction* a : f.t.program.f_myimport->actions())
+            if (a->shortcut() == QKeySequence(Qt::Key_F5)) refresh = a;
+        QVERIFY(refresh);
+        refresh->trigger();
+        QVERIFY(f.t.program.f_myimport->SQL_firms.isOpen());
+        QVERIFY(f.t.program.f_myimport->SQL_compo.isOpen());
+        QVERIFY(f.t.prompts.errors().isEmpty());
     }
 
     void emptyListsAreReported() {
