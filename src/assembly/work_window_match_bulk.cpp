@@ -28,16 +28,36 @@ void Tf_work::btn_match_acceptClick() {
     std::set<int> lines;
     for (const QModelIndex& i : StringGrid1->selectionModel()->selectedIndexes())
         if (waiting(i.row() + 1)) lines.insert(i.row() + 1);
+    // Taken for all yellow lines at once, a first variant that states an attribute other
+    // than the line's (curve B for C16) would pass unseen: those lines stay to be chosen.
+    // Lines the estimator selected are taken as asked.
+    int clashing = 0;
     if (lines.empty()) {
-        for (const auto& [line, offers] : m_match->offers)
-            if (waiting(line)) lines.insert(line);
+        for (const auto& [line, offers] : m_match->offers) {
+            if (!waiting(line)) continue;
+            if (offers.front().why.contains(u"расходится:"))
+                ++clashing;
+            else
+                lines.insert(line);
+        }
+        if (lines.empty() && clashing > 0) {
+            prompts().message(this, "Подбор",
+                              QString("Первый вариант каждой жёлтой строки (%1) расходится с "
+                                      "тем, что указано в строке: выберите вариант сами.")
+                                  .arg(clashing));
+            return;
+        }
         if (lines.empty()) {
             prompts().message(this, "Подбор", "Нет строк, ожидающих выбора варианта.");
             return;
         }
         if (!prompts().question(
                 this, "Подбор",
-                QString("Заполнить первым вариантом все жёлтые строки (%1)?").arg(lines.size())))
+                QString("Заполнить первым вариантом все жёлтые строки (%1)?").arg(lines.size()) +
+                    (clashing > 0 ? QString(" Строки, где первый вариант расходится с тем, что "
+                                            "указано в строке (%1), останутся для выбора.")
+                                        .arg(clashing)
+                                  : QString())))
             return;
     }
     // Taken back with the run by «Отменить подбор».
@@ -48,7 +68,10 @@ void Tf_work::btn_match_acceptClick() {
         taken += lineHasItem(line);
     }
     l_match->setText(
-        QString("Принят первый вариант: %1 из %2 строк.").arg(taken).arg(lines.size()));
+        QString("Принят первый вариант: %1 из %2 строк.").arg(taken).arg(lines.size()) +
+        (clashing > 0 ? QString(" Оставлено для выбора: %1 (первый вариант расходится).")
+                            .arg(clashing)
+                      : QString()));
     updateMatchControls();
 }
 

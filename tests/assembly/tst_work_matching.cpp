@@ -224,6 +224,29 @@ class WorkMatchingTest : public QObject {
         QCOMPARE(kitLine(w, 3), before);
     }
 
+    // Taken for all yellow lines at once, a first variant that contradicts the line (40 A
+    // asked, 16 A and 25 A offered) is not taken: the line stays to be chosen, and the
+    // estimator is told. Selected by hand, it is taken as asked.
+    void firstOfferThatClashesIsNotTakenInBulk() {
+        Bench b;
+        Tf_work* w = b.w;
+        setKitCell(w, 3, kit::kName, "Автомат ВА47-29 1P 40А");
+        const QString before = kitLine(w, 3);
+        b.runMatch(w->btn_match);
+        QCOMPARE(kitCell(w, 3, kit::kPriceName), QString());
+        QVERIFY(w->btn_match_accept->isEnabled());
+        w->StringGrid1->clearSelection();
+        QTest::mouseClick(w->btn_match_accept, Qt::LeftButton);
+        QCOMPARE(kitLine(w, 3), before);
+        QVERIFY(b.t.prompts.questions().isEmpty());
+        QVERIFY2(b.t.prompts.messages().size() == 1 &&
+                     b.t.prompts.messages()[0].contains("расходится с тем, что указано"),
+                 qPrintable(b.t.prompts.messages().join(" | ")));
+        w->StringGrid1->setRangeSelected(QTableWidgetSelectionRange(2, 0, 2, 2), true);
+        QTest::mouseClick(w->btn_match_accept, Qt::LeftButton);
+        QVERIFY(kitCell(w, 3, kit::kPriceName).startsWith("Выключатель автоматический ВА47-29"));
+    }
+
     // Of equal fits the cheapest in roubles at the rates shown; other rates, another pick.
     void cheapestAtTheRatesShown() {
         Bench b("insert into tcomponents (Fdescr, farticul, ffirm, fcena, fgroup, fvaluta) "
